@@ -1,0 +1,12 @@
+# Every third-party library comes from Debian's packages (scripts/setup installs them).
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem locale thread)
+find_package(OpenSSL 3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+if(KALPORA_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()

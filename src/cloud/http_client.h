@@ -1,0 +1,41 @@
+#pragma once
+// Blocking HTTP calls on libcurl's easy interface. Each call runs one transfer on the calling
+// thread and keeps nothing afterwards: no connection reuse, no cookies, no retries, no redirects.
+// Any complete response is success (0), whatever its HTTP status; the caller reads the body.
+// Status: 0 done, -1 library unusable (post_multipart: any failure), -2 no transfer handle,
+// -3 transfer failed (resolution, connection, time-out, ...). https is verified. Any thread.
+
+#include <map>
+#include <string>
+
+namespace net {
+
+// POSTs `body` (up to its first zero byte) with the standard headers: Content-Type, User-Agent,
+// token (the current user's; left out when empty) and machine-id (left out when empty).
+int post_json(const std::string& url, const std::string& body, std::string& response);
+
+// GETs the URL without custom headers and appends the body to `response`.
+int get(const std::string& url, std::string& response);
+
+// GETs the URL without custom headers and streams the body into the file at the GBK path `target`
+// (created or truncated first; a failed transfer leaves what had arrived).
+int download_file(const std::string& url, const std::string& target);
+
+// POSTs a multipart/form-data body: the fields in ascending name order, then the file as "file".
+// 0 or -1.
+int post_multipart(const std::string& file, const std::string& url,
+                   const std::map<std::string, std::string>& fields, std::string& response);
+
+// Connect and total time-outs in seconds of each operation.
+struct s_timeouts {
+    long connect = 60;
+    long post_json = 300;
+    long get = 180;
+    long download_file = 7200;
+    long post_multipart = 1800;
+};
+s_timeouts timeouts();
+// Replaces the time-outs of every later call (tests shorten them to see a silent server out).
+void set_timeouts(const s_timeouts& timeouts);
+
+} // namespace net

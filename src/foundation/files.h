@@ -1,0 +1,51 @@
+#pragma once
+// File and folder operations on GBK paths. None of them throws: failures are logged on the "error"
+// channel and the caller goes on. All may be called from any thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace utility {
+
+// Creates the folder and its missing parents unless something already exists at the path.
+void create_dir(const std::string& dir);
+
+// Tree form: removes the folder with everything in it, if it exists.
+void del_dir(const std::string& dir);
+
+// Single form: removes the file or empty folder at the path, if something exists there.
+struct single_entry_t {};
+inline constexpr single_entry_t single_entry{};
+void del_dir(const std::string& path, single_entry_t);
+
+// Removes the temporary folder with everything in it, if it exists.
+void remove_tmp_dir();
+
+// Copies a file, replacing an existing target.
+void copy_file(const std::string& source, const std::string& target);
+
+// Changes the path in place to a name that does not exist yet: a.docx, a(0).docx, a(1).docx, ...
+// Every candidate is built from the given name; after 9999 tries the last candidate is kept.
+void unique_path(std::string& path);
+
+// Whether a file can be created in the folder; the probe file is removed again.
+bool is_dir_writable(const std::string& dir);
+
+// Whether another program holds the file (see platform::is_file_locked).
+bool is_file_locked(const std::string& path);
+
+// MD5 digests as 32 uppercase hexadecimal digits. file_md5 of a file that cannot be read is "".
+std::string file_md5(const std::string& path);
+std::string text_md5(std::string_view text);
+
+// Copies an input whose name GBK cannot hold into the special-character folder under a plain name
+// (the stem's letters, digits and white space, then the extension); the copy's GBK path.
+std::string copy_to_spechar(const std::filesystem::path& native_path);
+
+// Turns paths chosen in a dialog or dropped on a window into GBK paths, in the same order; a path
+// that does not survive the conversion is replaced by its copy_to_spechar copy.
+std::vector<std::string> to_gbk_paths(const std::vector<std::filesystem::path>& native_paths);
+
+} // namespace utility

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+
+// Whether another program holds the file: true when it cannot be opened for reading and writing,
+// when another process holds a conflicting POSIX or open-file-description lock on it, or when the
+// office suite's lock file (".~lock.<name>#") lies beside it. Never creates the file.
+bool is_file_locked(const std::filesystem::path& file);
+
+} // namespace platform
