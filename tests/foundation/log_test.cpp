@@ -1,0 +1,165 @@
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The logging set-up changes process-wide state (locale, Boost.Log core), so every case runs the
+// small log_probe program copied into a fresh program folder.
+class LogProbe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        probe_ = folder_.path() / "log_probe";
+        fs::copy_file(KALPORA_LOG_PROBE, probe_);
+    }
+
+    // The probe's exit status, or -1 when it did not exit normally.
+    int run(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{probe_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (auto& arg : argv) {
+            pointers.push_back(arg.data());
+        }
+        pointers.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, probe_.c_str(), nullptr, nullptr, pointers.data(), environ) != 0) {
+            return -1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path log_root() const { return folder_.path() / "log"; }
+    fs::path day_file(const std::string& sub_folder) const {
+        return log_root() / sub_folder / (today() + ".log");
+    }
+
+    static std::string today() {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+        return text;
+    }
+
+    // The lines of a log file with their "[date time]" prefix checked and removed.
+    static std::vector<std::string> messages(const fs::path& file) {
+        static const std::regex stamp(R"(^\[(\d{4}-\d{2}-\d{2}) \d{2}:\d{2}:\d{2}\])");
+        std::vector<std::string> result;
+        const std::string text = test_support::read_file(file);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            std::smatch match;
+            EXPECT_TRUE(std::regex_search(line, match, stamp)) << line;
+            EXPECT_EQ(match[1], today());
+            result.push_back(match.suffix());
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        EXPECT_TRUE(text.empty() || text.back() == '\n');
+        return result;
+    }
+
+    test_support::temp_dir folder_;
+    fs::path probe_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LogProbe, WritesTheTimeStampThenTheMessageBytes) {
+    ASSERT_EQ(run({"trace", "[CMainWindow::Notify]bad alloc", "second  line 100%"}), 0);
+    EXPECT_EQ(messages(day_file("")),
+              (Lines{"[CMainWindow::Notify]bad alloc", "second  line 100%"}));
+}
+
+TEST_F(LogProbe, KeepsEachChannelInItsOwnFolderMadeOnFirstRecord) {
+    ASSERT_EQ(run({"trace"}), 0);
+    EXPECT_FALSE(fs::exists(log_root()));
+
+    ASSERT_EQ(run({"trace", "pdf转文件 a.pdf => a.docx 成功"}), 0);
+    ASSERT_EQ(run({"error", "pdf转文件: 文件[a.pdf]  错误[x]"}), 0);
+    EXPECT_EQ(messages(day_file("")), (Lines{"pdf转文件 a.pdf => a.docx 成功"}));
+    EXPECT_EQ(messages(day_file("ErrorLog")), (Lines{"pdf转文件: 文件[a.pdf]  错误[x]"}));
+    EXPECT_FALSE(fs::exists(log_root() / "Debug"));
+
+    ASSERT_EQ(run({"debug", "banner"}), 0);
+    EXPECT_EQ(messages(day_file("Debug")), (Lines{"banner"}));
+    EXPECT_EQ(messages(day_file("")).size(), 1u);
+}
+
+TEST_F(LogProbe, WritesGbkBytesUnchanged) {
+    const std::string gbk = "\xce\xc4\xbc\xfe\xd7\xaa pdf \xb3\xc9\xb9\xa6"; // 文件转 pdf 成功
+    ASSERT_EQ(run({"trace", gbk}), 0);
+    EXPECT_EQ(messages(day_file("")), (Lines{gbk}));
+}
+
+TEST_F(LogProbe, CutsALongMessageToTheBuffer) {
+    const std::string ascii(5000, 'a');
+    // 2047 bytes of two-byte characters end with half a character, which is dropped.
+    std::string chinese;
+    while (chinese.size() < 5000) {
+        chinese += "\xd6\xd0"; // 中
+    }
+    ASSERT_EQ(run({"error", ascii, chinese}), 0);
+    EXPECT_EQ(messages(day_file("ErrorLog")),
+              (Lines{ascii.substr(0, 2047), chinese.substr(0, 2046)}));
+}
+
+TEST_F(LogProbe, SecondRunOfTheDayAppendsToTheSameFile) {
+    ASSERT_EQ(run({"trace", "first run"}), 0);
+    ASSERT_EQ(run({"trace", "second run"}), 0);
+    EXPECT_EQ(messages(day_file("")), (Lines{"first run", "second run"}));
+}
+
+TEST_F(LogProbe, DayFileOverOneMebibyteKeepsGrowing) {
+    const std::string big(1024 * 1024 + 10, 'x');
+    folder_.write("log/" + today() + ".log", "[" + today() + " 00:00:00]" + big + "\n");
+    ASSERT_EQ(run({"trace", "after one", "after two"}), 0);
+    const Lines lines = messages(day_file(""));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "after one");
+    EXPECT_EQ(lines[2], "after two");
+    EXPECT_EQ(std::distance(fs::directory_iterator(log_root()), fs::directory_iterator()), 1);
+}
+
+TEST_F(LogProbe, KeepsNumbersInClassicFormatAfterSetUp) {
+    ASSERT_EQ(run({"numbers"}), 0);
+    EXPECT_EQ(messages(day_file("")), (Lines{"1234567 1234567 2.5"}));
+}
+
+TEST_F(LogProbe, ReturnsNormallyWhenTheLogFolderCannotBeMade) {
+    folder_.write("log", "a file where the log folder belongs");
+    EXPECT_EQ(run({"trace", "lost"}), 0);
+    EXPECT_EQ(run({"error", "lost"}), 0);
+    EXPECT_TRUE(fs::is_regular_file(log_root()));
+}
+
+TEST_F(LogProbe, ReturnsNormallyInAReadOnlyProgramFolder) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    }
+    fs::permissions(folder_.path(), fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(run({"debug", "lost"}), 0);
+    EXPECT_FALSE(fs::exists(log_root()));
+}
+
+// A run that spans midnight is not covered: it would have to wait for (or fake) the clock.
+
+} // namespace
