@@ -1,7 +1,23 @@
 #pragma once
 // Machine identity and the system facts taken at start-up.
+//
+// Where the values come from on Linux (every source is readable by an ordinary user, so that the
+// machine id is the same for root and for any user of the machine):
+//   index 0, MAC address    the first adapter backed by a device, /sys/class/net/*/address
+//   index 1, fixed disk     the first fixed disk's name in /dev/disk/by-id (model and serial)
+//   index 2, board serial   /etc/machine-id, the installation's identity. The board's own serial
+//                           (/sys/class/dmi/id/board_serial) is readable by root only: it would
+//                           give a user and root different machine ids, and every user of a
+//                           machine without readable disk ids the same one.
+//   index 3, processor id   CPUID leaf 1 EDX and EAX, "%08X%08X"
+//   index 4, BIOS serial    /sys/class/dmi/id/product_serial (root only; empty for users)
+//   index 5, board product  /sys/class/dmi/id/board_name
+// Texts are GBK (ASCII in practice). Nothing here throws.
 
 #include <string>
+#include <string_view>
+
+#include "platform/system_info.h"
 
 // Indexes of query_hardware_id.
 enum hardware_query : int {
@@ -13,20 +29,40 @@ enum hardware_query : int {
     kBoardProduct = 5,
 };
 
-// The first non-empty value of one hardware property. 0 on success (the value may still be empty),
-// -1 for an index outside 0..5; the other codes (-2..-6) are kept for callers that distinguish
-// them.
+// The value of one hardware property (see the table above). 0 on success (the value may still be
+// empty when the source is missing or unreadable), -1 for an index outside 0..5 (value empty).
+// The management-service failures -2..-6 of other platforms have no counterpart here and are
+// never returned. Thread-safe.
 int query_hardware_id(int index, std::string& value);
 
 struct s_cpu_info {
-    std::string vendor; // 12 bytes of leaf 0 in the order EBX, ECX, EDX
-    std::string brand;  // extended leaves 2 to 4; empty without them
+    std::string vendor; // 12 bytes of leaf 0 in the order EBX, EDX, ECX: "GenuineIntel"
+    std::string brand;  // extended leaves 2 to 4 up to the first NUL; empty without them
     std::string id;     // "%08X%08X%08X%08X" of leaf 1 EDX, EAX and leaf 3 EDX, EAX
 };
-void read_cpu_info(s_cpu_info& info);
 
-// MD5 of disk id, salt, board serial, CPU brand and CPU id: 32 uppercase hexadecimal digits.
+// The CPUID leaves read_cpu_info uses; a leaf the processor lacks is all zero.
+struct s_cpu_leaves {
+    platform::cpuid_registers vendor;   // leaf 0
+    platform::cpuid_registers features; // leaf 1
+    platform::cpuid_registers serial;   // leaf 3
+    platform::cpuid_registers brand[3]; // leaves 0x80000002 to 0x80000004
+};
+
+// Reads the leaves from the processor and formats them with make_cpu_info.
+void read_cpu_info(s_cpu_info& info);
+s_cpu_info make_cpu_info(const s_cpu_leaves& leaves);
+
+// Mixed into the machine id between the disk and the board parts: 21 characters, the same in every
+// installation (it only keeps the id apart from a bare digest of the hardware values).
+inline constexpr std::string_view kMachineIdSalt = "KALPORAPDF_2021_03_02";
+
+// MD5 of disk id, salt, board serial, CPU brand and CPU id: 32 uppercase hexadecimal digits. A part
+// that fails to be read is left out, so the id is always 32 digits. Thread-safe.
 std::string make_machine_id();
+
+// A disk's hardware id as it is stored and reported: every "\" replaced by "|".
+std::string to_disk_id(std::string_view hardware_id);
 
 inline constexpr const char* kAppVersion = "3.1.0.0";
 
@@ -42,4 +78,5 @@ struct s_system_facts {
 };
 
 // Computed once, on first use (start-up calls it before the window exists); read-only afterwards.
+// Safe against concurrent first use.
 const s_system_facts& system_facts();

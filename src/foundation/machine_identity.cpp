@@ -1,0 +1,157 @@
+#include "foundation/machine_identity.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "foundation/files.h"
+#include "foundation/log.h"
+#include "platform/encoding.h"
+
+namespace {
+
+std::string hex_pair(std::uint32_t high, std::uint32_t low) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%08X%08X", high, low);
+    return text;
+}
+
+// The 4 bytes of a register in memory order, as the processor's texts are laid out.
+void append_register(std::string& text, std::uint32_t value) {
+    char bytes[4];
+    std::memcpy(bytes, &value, sizeof bytes);
+    text.append(bytes, sizeof bytes);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::string processor_id() {
+    const platform::cpuid_registers features = platform::cpuid(1);
+    return hex_pair(features.edx, features.eax);
+}
+
+// The raw value of one source, as the system writes it (UTF-8).
+std::string read_source(int index) {
+    switch (index) {
+    case kMacAddress:
+        return upper(platform::first_mac_address());
+    case kFixedDiskId:
+        return platform::first_fixed_disk_id();
+    case kBoardSerial:
+        return platform::machine_id_file();
+    case kProcessorId:
+        return processor_id();
+    case kBiosSerial:
+        return platform::dmi_value("product_serial");
+    case kBoardProduct:
+        return platform::dmi_value("board_name");
+    }
+    return {};
+}
+
+s_system_facts compute_system_facts() {
+    s_system_facts facts;
+    facts.app_version = kAppVersion;
+    try {
+        facts.available_memory_mb = platform::available_memory_mb();
+        facts.logical_processors = platform::logical_processors();
+        facts.os_major_version = platform::os_major_version();
+        facts.physical_cores = platform::physical_cores();
+        s_cpu_info cpu;
+        read_cpu_info(cpu);
+        facts.cpu_brand = cpu.brand;
+        std::string disk;
+        query_hardware_id(kFixedDiskId, disk);
+        facts.disk_id = to_disk_id(disk);
+        facts.machine_id = make_machine_id();
+    } catch (const std::exception& e) {
+        log_error("[system_facts]%s", e.what());
+    } catch (...) {
+        log_error("[system_facts]unknown exception");
+    }
+    return facts;
+}
+
+} // namespace
+
+int query_hardware_id(int index, std::string& value) {
+    value.clear();
+    if (index < kMacAddress || index > kBoardProduct) {
+        return -1;
+    }
+    try {
+        value = platform::utf8_to_gbk(read_source(index));
+    } catch (...) {
+        value.clear();
+    }
+    return 0;
+}
+
+s_cpu_info make_cpu_info(const s_cpu_leaves& leaves) {
+    s_cpu_info info;
+    // The processor spells its vendor across EBX, EDX, ECX ("Genu" "ineI" "ntel").
+    append_register(info.vendor, leaves.vendor.ebx);
+    append_register(info.vendor, leaves.vendor.edx);
+    append_register(info.vendor, leaves.vendor.ecx);
+    std::string brand;
+    for (const auto& leaf : leaves.brand) {
+        for (const std::uint32_t value : {leaf.eax, leaf.ebx, leaf.ecx, leaf.edx}) {
+            append_register(brand, value);
+        }
+    }
+    // The 48 bytes are a C text: it ends at the first NUL (all NUL without brand leaves).
+    info.brand = brand.substr(0, brand.find('\0'));
+    info.id = hex_pair(leaves.features.edx, leaves.features.eax) +
+              hex_pair(leaves.serial.edx, leaves.serial.eax);
+    return info;
+}
+
+void read_cpu_info(s_cpu_info& info) {
+    s_cpu_leaves leaves;
+    leaves.vendor = platform::cpuid(0);
+    leaves.features = platform::cpuid(1);
+    leaves.serial = platform::cpuid(3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        leaves.brand[i] = platform::cpuid(0x80000002u + i);
+    }
+    info = make_cpu_info(leaves);
+}
+
+std::string make_machine_id() {
+    std::string joined;
+    try {
+        std::string part;
+        query_hardware_id(kFixedDiskId, part);
+        joined += part;
+        joined += kMachineIdSalt;
+        query_hardware_id(kBoardSerial, part);
+        joined += part;
+        s_cpu_info cpu;
+        read_cpu_info(cpu);
+        joined += cpu.brand;
+        joined += cpu.id;
+    } catch (const std::exception& e) {
+        // The id of what was gathered so far is still stable while the failure persists.
+        log_error("[make_machine_id]%s", e.what());
+    } catch (...) {
+        log_error("[make_machine_id]unknown exception");
+    }
+    return utility::text_md5(joined);
+}
+
+std::string to_disk_id(std::string_view hardware_id) {
+    std::string id(hardware_id);
+    std::replace(id.begin(), id.end(), '\\', '|');
+    return id;
+}
+
+const s_system_facts& system_facts() {
+    static const s_system_facts facts = compute_system_facts();
+    return facts;
+}
