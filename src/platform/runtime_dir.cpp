@@ -1,0 +1,49 @@
+#include "platform/runtime_dir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::filesystem::path runtime_dir_path() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / "kalpora";
+    }
+    return "/tmp/kalpora-" + std::to_string(geteuid());
+}
+
+// A private folder: a real folder (not a link to one), ours, and closed to everyone else. It is
+// opened without following links and checked through the descriptor, so a link or a folder
+// swapped in between the check and the use cannot pass.
+bool is_private_folder(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                    (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> runtime_dir() {
+    const std::filesystem::path dir = runtime_dir_path();
+    if (::mkdir(dir.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    if (!is_private_folder(dir)) {
+        return std::nullopt;
+    }
+    return dir;
+}
+
+} // namespace platform
