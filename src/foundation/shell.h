@@ -1,7 +1,9 @@
 #pragma once
 // Opening results, the support page, and finding or ending processes by executable name.
-// Failures of the desktop are not reported.
+// Failures of the desktop are not reported. All functions may be called from any thread and never
+// throw; the desktop is asked in the background.
 
+#include <filesystem>
 #include <string>
 
 namespace utility {
@@ -19,5 +21,20 @@ void open_support_page();
 // Ends every process of this user whose executable name equals `name` exactly (case-sensitive).
 void kill_process(const std::string& name);
 bool is_process_running(const std::string& name);
+
+// What the two output operations ask of the desktop (native paths), apart so that it can be
+// checked without one.
+struct desktop_request {
+    enum kind_t { open_item, show_selected } kind = open_item;
+    std::filesystem::path target;
+    std::filesystem::path working_dir; // open_item only; empty keeps the current folder
+};
+desktop_request output_request(const std::string& folder, const std::string& file,
+                               bool folder_output);
+desktop_request output_folder_request(const std::string& folder, const std::string& file,
+                                      bool folder_output);
+
+// The support page's address: site_base_url + "info/support".
+std::string support_page_url();
 
 } // namespace utility

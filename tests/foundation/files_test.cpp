@@ -65,6 +65,7 @@ TEST(IsDirWritable, ProbesAFreshNameAndLeavesNothingBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
     EXPECT_FALSE(utility::is_dir_writable(dir.gbk() + "missing/"));
+    EXPECT_FALSE(utility::is_dir_writable("/proc/")); // refuses new files even to the superuser
 }
 
 TEST(IsDirWritable, ReadOnlyFolderIsNotWritable) {
