@@ -1,0 +1,126 @@
+#include "foundation/settings_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/files.h"
+#include "foundation/settings_archive.h"
+#include "platform/encoding.h"
+
+namespace settings_files {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class read_status { ok, missing, failed };
+
+read_status read_whole(const std::string& path, std::string& contents) {
+    try {
+        const fs::path native = platform::native_path(path);
+        std::error_code error;
+        if (!fs::exists(native, error)) {
+            return error ? read_status::failed : read_status::missing;
+        }
+        std::ifstream in(native, std::ios::binary);
+        contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return in.bad() || !in.is_open() ? read_status::failed : read_status::ok;
+    } catch (...) {
+        return read_status::failed;
+    }
+}
+
+// The settings folder holds the user's login token: only its owner may enter it.
+bool make_private_folder(const std::string& file_path) {
+    const std::string folder = file_path.substr(0, file_path.rfind('/') + 1);
+    utility::create_dir(folder);
+    std::error_code error;
+    const fs::path native = platform::native_path(folder);
+    fs::permissions(native, fs::perms::owner_all, fs::perm_options::replace, error);
+    return !error && fs::is_directory(native, error);
+}
+
+// Truncates the file first, so that with `owner_only` its mode is 0600 before the contents land.
+bool write_whole(const std::string& path, std::string_view contents, bool owner_only) {
+    try {
+        const fs::path native = platform::native_path(path);
+        std::ofstream out(native, std::ios::binary | std::ios::trunc);
+        if (!out.is_open()) {
+            return false;
+        }
+        if (owner_only) {
+            std::error_code error;
+            fs::permissions(native, fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace, error);
+            if (error) {
+                return false;
+            }
+        }
+        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        out.close();
+        return !out.fail();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+int read_login_config(const std::string& path, s_login_config& into) {
+    std::string text;
+    switch (read_whole(path, text)) {
+    case read_status::missing:
+        return -1;
+    case read_status::failed:
+        return -2;
+    case read_status::ok:
+        break;
+    }
+    return settings_archive::load(text, into) ? 0 : -2;
+}
+
+int write_login_config(const std::string& path, const s_login_config& config) {
+    if (!make_private_folder(path)) {
+        return -1;
+    }
+    return write_whole(path, settings_archive::save(config), false) ? 0 : -1;
+}
+
+int read_user_info(const std::string& path, std::string_view public_key_pem, s_user_info& into) {
+    std::string sealed;
+    switch (read_whole(path, sealed)) {
+    case read_status::missing:
+        return -1;
+    case read_status::failed:
+        return -2;
+    case read_status::ok:
+        break;
+    }
+    try {
+        s_user_info user = into;
+        if (!settings_archive::load(rsa_unseal(sealed, public_key_pem), user)) {
+            return -2;
+        }
+        into = std::move(user);
+        return 0;
+    } catch (...) {
+        return -2;
+    }
+}
+
+int write_user_info(const std::string& path, const s_user_info& user,
+                    std::string_view private_key_pem) {
+    try {
+        bool complete = false;
+        const std::string sealed =
+            rsa_seal_checked(settings_archive::save(user), private_key_pem, complete);
+        if (!complete || !make_private_folder(path)) {
+            return -1;
+        }
+        return write_whole(path, sealed, true) ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // namespace settings_files
