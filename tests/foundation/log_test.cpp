@@ -21,8 +21,12 @@ namespace fs = std::filesystem;
 // small log_probe program copied into a fresh program folder.
 class LogProbe : public ::testing::Test {
 protected:
-    void SetUp() override {
-        probe_ = folder_.path() / "log_probe";
+    void SetUp() override { place_probe(folder_.path()); }
+
+    void place_probe(const fs::path& program_folder) {
+        fs::create_directories(program_folder);
+        program_folder_ = program_folder;
+        probe_ = program_folder / "log_probe";
         fs::copy_file(KALPORA_LOG_PROBE, probe_);
     }
 
@@ -44,7 +48,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path log_root() const { return folder_.path() / "log"; }
+    fs::path log_root() const { return program_folder_ / "log"; }
     fs::path day_file(const std::string& sub_folder) const {
         return log_root() / sub_folder / (today() + ".log");
     }
@@ -78,6 +82,7 @@ protected:
     }
 
     test_support::temp_dir folder_;
+    fs::path program_folder_;
     fs::path probe_;
 };
 
@@ -102,6 +107,12 @@ TEST_F(LogProbe, KeepsEachChannelInItsOwnFolderMadeOnFirstRecord) {
     ASSERT_EQ(run({"debug", "banner"}), 0);
     EXPECT_EQ(messages(day_file("Debug")), (Lines{"banner"}));
     EXPECT_EQ(messages(day_file("")).size(), 1u);
+}
+
+TEST_F(LogProbe, FindsTheLogRootUnderAProgramFolderWithAChineseName) {
+    place_probe(folder_.path() / "\xe7\xa8\x8b\xe5\xba\x8f %d"); // 程序, UTF-8 on disk
+    ASSERT_EQ(run({"error", "found"}), 0);
+    EXPECT_EQ(messages(day_file("ErrorLog")), (Lines{"found"}));
 }
 
 TEST_F(LogProbe, WritesGbkBytesUnchanged) {
