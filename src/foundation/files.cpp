@@ -151,11 +151,15 @@ std::string copy_to_spechar(const fs::path& native_path) {
 
 std::vector<std::string> to_gbk_paths(const std::vector<fs::path>& native_paths) {
     std::vector<std::string> paths;
-    paths.reserve(native_paths.size());
-    for (const auto& native : native_paths) {
-        // A name GBK cannot hold would lose characters and could then name another file.
-        paths.push_back(platform::gbk_can_hold(native.native()) ? platform::gbk_path(native)
-                                                                : copy_to_spechar(native));
+    try {
+        paths.reserve(native_paths.size());
+        for (const auto& native : native_paths) {
+            // A name GBK cannot hold would lose characters and could then name another file.
+            paths.push_back(platform::gbk_can_hold(native.native()) ? platform::gbk_path(native)
+                                                                    : copy_to_spechar(native));
+        }
+    } catch (...) {
+        log_error("[utility::to_gbk_paths]%s", current_error().c_str());
     }
     return paths;
 }

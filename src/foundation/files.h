@@ -33,19 +33,22 @@ void unique_path(std::string& path);
 // Whether a file can be created in the folder; the probe file is removed again.
 bool is_dir_writable(const std::string& dir);
 
-// Whether another program holds the file (see platform::is_file_locked).
+// Whether another program holds the file, or it cannot be opened for reading and writing (a missing
+// file included); see platform::is_file_locked.
 bool is_file_locked(const std::string& path);
 
 // MD5 digests as 32 uppercase hexadecimal digits. file_md5 of a file that cannot be read is "".
 std::string file_md5(const std::string& path);
 std::string text_md5(std::string_view text);
 
-// Copies an input whose name GBK cannot hold into the special-character folder under a plain name
-// (the stem's letters, digits and white space, then the extension); the copy's GBK path.
+// Copies an input whose name GBK cannot hold into the special-character folder (made when missing)
+// under a plain name: the stem's letters, digits and white space as Unicode judges them ("file"
+// when none are left), then the extension, numbered as unique_path does when that name is taken.
+// The copy's GBK path; when the copy fails, that is logged and the path is returned all the same.
 std::string copy_to_spechar(const std::filesystem::path& native_path);
 
 // Turns paths chosen in a dialog or dropped on a window into GBK paths, in the same order; a path
-// that does not survive the conversion is replaced by its copy_to_spechar copy.
+// whose name GBK cannot hold is replaced by its copy_to_spechar copy.
 std::vector<std::string> to_gbk_paths(const std::vector<std::filesystem::path>& native_paths);
 
 } // namespace utility

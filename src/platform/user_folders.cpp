@@ -122,19 +122,20 @@ std::filesystem::path home_dir() {
 
 std::optional<std::filesystem::path> xdg_user_dir(std::string_view key) {
     const std::string variable = "XDG_" + std::string(key) + "_DIR";
+    std::optional<std::filesystem::path> dir;
     if (auto value = env(variable.c_str())) {
-        if (auto path = expand_home(*value)) {
-            return path;
+        dir = expand_home(*value);
+    }
+    if (!dir) {
+        if (auto value = read_user_dirs_file(variable)) {
+            dir = expand_home(*value);
         }
     }
-    if (auto value = read_user_dirs_file(variable)) {
-        auto path = expand_home(*value);
-        // xdg-user-dirs writes "$HOME/" for a folder it disabled: that means "not configured".
-        if (path && !same_folder(*path, home_dir())) {
-            return path;
-        }
+    // xdg-user-dirs sets a folder it disabled to the home folder itself: that means "not set".
+    if (dir && same_folder(*dir, home_dir())) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return dir;
 }
 
 std::filesystem::path config_home() {
