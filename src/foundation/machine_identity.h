@@ -1,14 +1,15 @@
 #pragma once
 // Machine identity and the system facts taken at start-up.
 //
-// Where the values come from on Linux (every source is readable by an ordinary user, so that the
-// machine id is the same for root and for any user of the machine):
-//   index 0, MAC address    the first adapter backed by a device, /sys/class/net/*/address
+// Where the values come from on Linux. The machine id uses indexes 1 and 2 and the processor,
+// all readable by every user, so that root and each user of a machine get the same id:
+//   index 0, MAC address    the first adapter backed by a device, /sys/class/net/*/address,
+//                           in upper case
 //   index 1, fixed disk     the first fixed disk's name in /dev/disk/by-id (model and serial)
-//   index 2, board serial   /etc/machine-id, the installation's identity. The board's own serial
-//                           (/sys/class/dmi/id/board_serial) is readable by root only: it would
-//                           give a user and root different machine ids, and every user of a
-//                           machine without readable disk ids the same one.
+//   index 2, board serial   /etc/machine-id (or D-Bus's copy), the installation's own identity.
+//                           The board's serial (/sys/class/dmi/id/board_serial) is readable by
+//                           root only: users would get another id than root, and users on machines
+//                           of one model without disk ids would all share one.
 //   index 3, processor id   CPUID leaf 1 EDX and EAX, "%08X%08X"
 //   index 4, BIOS serial    /sys/class/dmi/id/product_serial (root only; empty for users)
 //   index 5, board product  /sys/class/dmi/id/board_name
