@@ -1,0 +1,51 @@
+#pragma once
+// The command lines of the three helper programs. Every text is GBK; numbers are decimal without
+// padding. Pure functions: no file-system access, callable from any thread.
+
+#include <string>
+#include <vector>
+
+namespace backends {
+
+inline constexpr const char* kCom2PdfHelper = "com2pdf.exe";
+inline constexpr const char* kPdf2CadHelper = "pdf2cad.exe";
+inline constexpr const char* kOcrTxtHelper = "ocrtxt.exe";
+
+// Service format id of a DWG drawing; pdf2cad writes DXF for anything else.
+inline constexpr int kDwgFormat = 18;
+
+struct s_helper_command {
+    std::string program;                // file name in the program folder
+    std::vector<std::string> arguments; // after argument 0, which is the executable's path
+    std::string work_dir;               // created before the launch when not empty
+};
+
+// Document kinds of com2pdf's first argument, as the other-to-PDF tab's groups number them.
+inline constexpr int kWordDocument = 0;
+inline constexpr int kExcelWorkbook = 1;
+inline constexpr int kPowerPointPresentation = 2;
+
+// One office document to PDF. The page range is passed only when some pages are left out (0 and
+// 0 mean the whole document); the one-page-per-sheet flag only for Excel workbooks.
+s_helper_command com2pdf_command(int source_group, const std::string& source_path,
+                                 const std::string& output_path, int page_begin, int page_end,
+                                 const std::vector<int>& excluded_pages, bool one_page_per_sheet);
+
+// One PDF to a DWG (target_format 18) or DXF drawing.
+s_helper_command pdf2cad_command(const std::string& source_path, const std::string& output_path,
+                                 int target_format, int page_begin, int page_end);
+
+// The work folder of an OCR job: the zoom folder (ending with "/") and the job's index.
+std::string ocr_work_dir(const std::string& zoom_dir, int job_index);
+
+// One image to text.
+s_helper_command ocrtxt_image_command(const std::string& source_path,
+                                      const std::string& output_path, int job_index,
+                                      const std::string& zoom_dir);
+
+// One scanned PDF to text; the excluded pages are written as "1,2,9," ("null" when none).
+s_helper_command ocrtxt_pdf_command(const std::string& source_path, const std::string& output_path,
+                                    int job_index, const std::vector<int>& excluded_pages,
+                                    const std::string& zoom_dir);
+
+} // namespace backends
