@@ -3,26 +3,33 @@
 // thread and keeps nothing afterwards: no connection reuse, no cookies, no retries, no redirects.
 // Any complete response is success (0), whatever its HTTP status; the caller reads the body.
 // Status: 0 done, -1 library unusable (post_multipart: any failure), -2 no transfer handle,
-// -3 transfer failed (resolution, connection, time-out, ...). https is verified. Any thread.
+// -3 transfer failed (resolution, connection, time-out, a block that could not be stored, ...).
+// Only http and https URLs are fetched; https is verified against the system's certificate store.
+// No call throws, shows anything or logs. Any thread; calls share nothing but libcurl's global
+// state, set up on the first call.
 
 #include <map>
 #include <string>
 
 namespace net {
 
-// POSTs `body` (up to its first zero byte) with the standard headers: Content-Type, User-Agent,
-// token (the current user's; left out when empty) and machine-id (left out when empty).
+// POSTs `body` (up to its first zero byte) with the standard headers, in this order:
+// "Content-Type: application/json", "User-Agent: kalpora <version>", "token: <current user's
+// token>" and "machine-id: <machine id>". A header whose value is empty is left out, and so is one
+// whose value holds a line break or another control character (it could inject headers).
+// The response body is appended to `response`.
 int post_json(const std::string& url, const std::string& body, std::string& response);
 
 // GETs the URL without custom headers and appends the body to `response`.
 int get(const std::string& url, std::string& response);
 
 // GETs the URL without custom headers and streams the body into the file at the GBK path `target`
-// (created or truncated first; a failed transfer leaves what had arrived).
+// (created or truncated first; a failed transfer leaves what had arrived). -4 when the file cannot
+// be opened; -3 also when a block cannot be written.
 int download_file(const std::string& url, const std::string& target);
 
-// POSTs a multipart/form-data body: the fields in ascending name order, then the file as "file".
-// 0 or -1.
+// POSTs a multipart/form-data body: the fields in ascending name order, then the file at the GBK
+// path `file` as "file" (file name and content type supplied by libcurl). 0 or -1.
 int post_multipart(const std::string& file, const std::string& url,
                    const std::map<std::string, std::string>& fields, std::string& response);
 

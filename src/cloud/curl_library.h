@@ -1,0 +1,26 @@
+#pragma once
+// libcurl's process-wide state (internal to the cloud module).
+//
+// The library is initialised once, with all its features, on the first transfer, and cleaned up at
+// process exit provided no transfer is still running: a detached report thread may still be in a
+// transfer when the program ends, and pulling the library from under it would be worse than
+// leaving the clean-up to the end of the process.
+
+namespace net::detail {
+
+// Held for the duration of one transfer. Thread-safe.
+class transfer_permit {
+public:
+    transfer_permit();
+    ~transfer_permit();
+    transfer_permit(const transfer_permit&) = delete;
+    transfer_permit& operator=(const transfer_permit&) = delete;
+
+    // False when the library's initialisation failed or the process is exiting.
+    explicit operator bool() const { return granted_; }
+
+private:
+    bool granted_ = false;
+};
+
+} // namespace net::detail
