@@ -1,0 +1,17 @@
+#pragma once
+// How the service link sends its "stats/..." reports. The program wires this to the HTTP client
+// (a POST of the body to the API base address followed by the path); the reply is never read and
+// a failure is ignored. Tests record the calls instead. Called from the listener and start
+// threads; must not throw (a throw is caught and dropped).
+
+#include <functional>
+#include <string>
+
+using report_sender = std::function<void(const std::string& path, const std::string& body)>;
+
+// Calls the sender if there is one and swallows anything it throws.
+void send_report(const report_sender& sender, const std::string& path, const std::string& body);
+
+// The body of a "stats/runerror" report: {"error_info":"<info>","tag":3}. The info is put in as
+// it is (the callers' texts hold no quotation marks).
+std::string runerror_body(const std::string& info);
