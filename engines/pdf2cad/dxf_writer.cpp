@@ -1,0 +1,209 @@
+#include "pdf2cad/dxf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "platform/encoding.h"
+
+namespace pdf2cad {
+namespace {
+
+// Group code and value pairs, one per line each, as DXF wants them.
+class dxf_stream {
+public:
+    void pair(int code, const std::string& value) {
+        out_ += std::to_string(code);
+        out_ += '\n';
+        out_ += value;
+        out_ += '\n';
+    }
+    void pair(int code, int value) { pair(code, std::to_string(value)); }
+    // Fixed notation whatever the locale.
+    void number(int code, double value) {
+        char buffer[64];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+        pair(code, error == std::errc{} ? std::string(buffer, end) : std::string("0.0"));
+    }
+    void at(int code, point p) {
+        number(code, p.x);
+        number(code + 10, p.y);
+        number(code + 20, 0.0);
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+struct extents {
+    point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    point high{std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+    void add(point p) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    bool empty() const { return low.x > high.x; }
+};
+
+extents measure(const drawing& content) {
+    extents box;
+    for (const auto& line : content.polylines)
+        for (const auto& p : line.points)
+            box.add(p);
+    for (const auto& text : content.texts)
+        box.add(text.at);
+    if (box.empty())
+        box.add({0, 0});
+    return box;
+}
+
+void header(dxf_stream& dxf, const drawing& content) {
+    const auto box = measure(content);
+    dxf.pair(0, "SECTION");
+    dxf.pair(2, "HEADER");
+    dxf.pair(9, "$ACADVER");
+    dxf.pair(1, "AC1009");
+    dxf.pair(9, "$DWGCODEPAGE");
+    dxf.pair(3, "ANSI_936");
+    dxf.pair(9, "$EXTMIN");
+    dxf.at(10, box.low);
+    dxf.pair(9, "$EXTMAX");
+    dxf.at(10, box.high);
+    dxf.pair(0, "ENDSEC");
+}
+
+void tables(dxf_stream& dxf, const drawing& content) {
+    dxf.pair(0, "SECTION");
+    dxf.pair(2, "TABLES");
+    dxf.pair(0, "TABLE");
+    dxf.pair(2, "LTYPE");
+    dxf.pair(70, 1);
+    dxf.pair(0, "LTYPE");
+    dxf.pair(2, "CONTINUOUS");
+    dxf.pair(70, 0);
+    dxf.pair(3, "Solid line");
+    dxf.pair(72, 65);
+    dxf.pair(73, 0);
+    dxf.number(40, 0.0);
+    dxf.pair(0, "ENDTAB");
+    dxf.pair(0, "TABLE");
+    dxf.pair(2, "LAYER");
+    dxf.pair(70, static_cast<int>(content.layers.size()));
+    for (const auto& layer : content.layers) {
+        dxf.pair(0, "LAYER");
+        dxf.pair(2, layer);
+        dxf.pair(70, 0);
+        dxf.pair(62, 7);
+        dxf.pair(6, "CONTINUOUS");
+    }
+    dxf.pair(0, "ENDTAB");
+    dxf.pair(0, "ENDSEC");
+}
+
+std::string layer_name(const drawing& content, int layer) {
+    if (layer >= 0 && static_cast<size_t>(layer) < content.layers.size())
+        return content.layers[static_cast<size_t>(layer)];
+    return "0";
+}
+
+void polyline_entity(dxf_stream& dxf, const polyline& line, const std::string& layer) {
+    if (line.points.size() == 2 && !line.closed) {
+        dxf.pair(0, "LINE");
+        dxf.pair(8, layer);
+        dxf.at(10, line.points[0]);
+        dxf.at(11, line.points[1]);
+        return;
+    }
+    dxf.pair(0, "POLYLINE");
+    dxf.pair(8, layer);
+    dxf.pair(66, 1);
+    dxf.at(10, {0, 0});
+    dxf.pair(70, line.closed ? 1 : 0);
+    for (const auto& p : line.points) {
+        dxf.pair(0, "VERTEX");
+        dxf.pair(8, layer);
+        dxf.at(10, p);
+    }
+    dxf.pair(0, "SEQEND");
+    dxf.pair(8, layer);
+}
+
+void text_entity(dxf_stream& dxf, const text_line& text, const std::string& layer) {
+    dxf.pair(0, "TEXT");
+    dxf.pair(8, layer);
+    dxf.at(10, text.at);
+    dxf.number(40, text.height);
+    dxf.pair(1, dxf_text(text.text));
+    if (text.angle != 0)
+        dxf.number(50, text.angle);
+}
+
+// Length of the UTF-8 sequence that starts with the byte; 0 for a byte that cannot start one.
+size_t sequence_length(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+std::string unicode_escape(std::string_view sequence) {
+    const auto wide = platform::utf8_to_wide(sequence);
+    if (wide.empty())
+        return {};
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\U+%04X", static_cast<unsigned>(wide[0]));
+    return buffer;
+}
+
+} // namespace
+
+std::string dxf_text(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto length = sequence_length(static_cast<unsigned char>(utf8[i]));
+        if (length == 0 || i + length > utf8.size()) {
+            ++i; // not UTF-8: dropped
+            continue;
+        }
+        const std::string_view sequence(utf8.data() + i, length);
+        i += length;
+        if (sequence == "%")
+            out += "%%%";
+        else if (sequence == "^")
+            out += "^ ";
+        else if (static_cast<unsigned char>(sequence[0]) < 0x20)
+            out += ' ';
+        else if (platform::gbk_can_hold(sequence))
+            out += platform::utf8_to_gbk(sequence);
+        else
+            out += unicode_escape(sequence);
+    }
+    return out;
+}
+
+std::string write_dxf(const drawing& content) {
+    dxf_stream dxf;
+    header(dxf, content);
+    tables(dxf, content);
+    dxf.pair(0, "SECTION");
+    dxf.pair(2, "ENTITIES");
+    for (const auto& line : content.polylines)
+        if (line.points.size() >= 2)
+            polyline_entity(dxf, line, layer_name(content, line.layer));
+    for (const auto& text : content.texts)
+        if (!text.text.empty())
+            text_entity(dxf, text, layer_name(content, text.layer));
+    dxf.pair(0, "ENDSEC");
+    dxf.pair(0, "EOF");
+    return dxf.take();
+}
+
+} // namespace pdf2cad

@@ -1,0 +1,243 @@
+#include "pdf2cad/pdf_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+namespace pdf2cad {
+namespace {
+
+constexpr double kPageGap = 20;    // points between two pages laid side by side
+constexpr int kCurveSegments = 12; // segments per flattened Bezier curve
+
+// Where the current page goes: MuPDF's page space (y down) to drawing units (y up, shifted).
+struct page_place {
+    fz_rect bounds{};
+    double offset = 0;
+    int layer = 0;
+    point map(fz_point p) const {
+        return {offset + (p.x - bounds.x0), static_cast<double>(bounds.y1 - p.y)};
+    }
+};
+
+// State of one path walk: the subpath being built and where the pen is.
+struct path_walk {
+    drawing* out = nullptr;
+    const page_place* place = nullptr;
+    fz_matrix ctm{};
+    polyline current;
+    fz_point pen{};
+
+    void add(fz_point p) {
+        pen = p;
+        current.points.push_back(place->map(fz_transform_point(p, ctm)));
+    }
+    void flush() {
+        if (current.points.size() >= 2) {
+            current.layer = place->layer;
+            out->polylines.push_back(std::move(current));
+        }
+        current = {};
+    }
+};
+
+path_walk& walk_of(void* arg) {
+    return *static_cast<path_walk*>(arg);
+}
+
+void walk_moveto(fz_context*, void* arg, float x, float y) {
+    walk_of(arg).flush();
+    walk_of(arg).add({x, y});
+}
+
+void walk_lineto(fz_context*, void* arg, float x, float y) {
+    walk_of(arg).add({x, y});
+}
+
+void walk_curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3,
+                  float y3) {
+    auto& walk = walk_of(arg);
+    const fz_point p0 = walk.pen;
+    for (int i = 1; i <= kCurveSegments; ++i) {
+        const float t = static_cast<float>(i) / kCurveSegments;
+        const float u = 1 - t;
+        const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        walk.add({a * p0.x + b * x1 + c * x2 + d * x3, a * p0.y + b * y1 + c * y2 + d * y3});
+    }
+}
+
+void walk_closepath(fz_context*, void* arg) {
+    auto& walk = walk_of(arg);
+    if (!walk.current.points.empty()) {
+        const fz_point start = walk.pen;
+        walk.current.closed = true;
+        walk.flush();
+        walk.pen = start;
+    }
+}
+
+const fz_path_walker kWalker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
+                                nullptr,     nullptr,     nullptr,      nullptr};
+
+// A device that keeps only paths; MuPDF passes it as fz_device*.
+struct vector_device {
+    fz_device super;
+    drawing* out;
+    const page_place* place;
+};
+
+void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm) {
+    auto* device = reinterpret_cast<vector_device*>(dev);
+    path_walk walk{device->out, device->place, ctm, {}, {}};
+    fz_walk_path(ctx, path, &kWalker, &walk);
+    walk.flush();
+}
+
+void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
+               fz_colorspace*, const float*, float, fz_color_params) {
+    collect_path(ctx, dev, path, ctm);
+}
+
+void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
+                 fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
+    collect_path(ctx, dev, path, ctm);
+}
+
+void append_utf8(std::string& out, int rune) {
+    char bytes[FZ_UTFMAX];
+    const int length = fz_runetochar(bytes, rune);
+    out.append(bytes, static_cast<size_t>(length));
+}
+
+void collect_text(fz_stext_page* text, drawing& out, const page_place& place) {
+    for (auto* block = text->first_block; block != nullptr; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (auto* line = block->u.t.first_line; line != nullptr; line = line->next) {
+            if (line->first_char == nullptr)
+                continue;
+            text_line entry;
+            entry.at = place.map(line->first_char->origin);
+            entry.height = line->first_char->size;
+            entry.angle = std::atan2(-line->dir.y, line->dir.x) * 180 / std::numbers::pi;
+            entry.layer = place.layer;
+            for (auto* c = line->first_char; c != nullptr; c = c->next)
+                append_utf8(entry.text, c->c);
+            if (entry.text.find_first_not_of(' ') != std::string::npos)
+                out.texts.push_back(std::move(entry));
+        }
+    }
+}
+
+// One page into the drawing; the page's width, or a negative value when MuPDF failed. MuPDF
+// unwinds with longjmp: nothing in this function may have a destructor.
+double read_page(fz_context* ctx, fz_document* doc, int index, page_place* place, drawing* out) {
+    fz_page* page = nullptr;
+    vector_device* device = nullptr;
+    fz_stext_page* text = nullptr;
+    double width = -1;
+    fz_var(page);
+    fz_var(device);
+    fz_var(text);
+    fz_var(width);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, doc, index);
+        place->bounds = fz_bound_page(ctx, page);
+        device = fz_new_derived_device(ctx, vector_device);
+        device->super.fill_path = fill_path;
+        device->super.stroke_path = stroke_path;
+        device->out = out;
+        device->place = place;
+        fz_run_page(ctx, page, &device->super, fz_identity, nullptr);
+        fz_close_device(ctx, &device->super);
+        text = fz_new_stext_page_from_page(ctx, page, nullptr);
+        collect_text(text, *out, *place);
+        width = place->bounds.x1 - place->bounds.x0;
+    }
+    fz_always(ctx) {
+        fz_drop_stext_page(ctx, text);
+        fz_drop_device(ctx, device ? &device->super : nullptr);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        width = -1;
+    }
+    return width;
+}
+
+// Opens the document and checks it is readable without a password; null on failure, with the
+// error code of MuPDF in *error.
+fz_document* open_pdf(fz_context* ctx, const char* path, int* error) {
+    fz_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) {
+        doc = &pdf_open_document(ctx, path)->super; // PDF only, whatever the file's name
+        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, ""))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "password required");
+    }
+    fz_catch(ctx) {
+        *error = fz_caught(ctx);
+        fz_drop_document(ctx, doc);
+        doc = nullptr;
+    }
+    return doc;
+}
+
+int count_pages(fz_context* ctx, fz_document* doc) {
+    int count = -1;
+    fz_var(count);
+    fz_try(ctx) {
+        count = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx) {
+        count = -1;
+    }
+    return count;
+}
+
+read_result read_range(fz_context* ctx, fz_document* doc, int first, int last) {
+    const int count = count_pages(ctx, doc);
+    if (count <= 0)
+        return {read_status::unreadable, {}};
+    first = std::max(first, 1);
+    last = last <= 0 || last > count ? count : last;
+    if (first > last)
+        return {read_status::bad_range, {}};
+    read_result result{read_status::ok, {}};
+    page_place place;
+    for (int number = first; number <= last; ++number) {
+        place.layer = static_cast<int>(result.content.layers.size());
+        result.content.layers.push_back("PAGE_" + std::to_string(number));
+        const double width = read_page(ctx, doc, number - 1, &place, &result.content);
+        if (width < 0)
+            return {read_status::unreadable, {}};
+        place.offset += width + kPageGap;
+    }
+    return result;
+}
+
+} // namespace
+
+read_result read_pdf(const std::filesystem::path& pdf, int first, int last) {
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (ctx == nullptr)
+        return {read_status::failed, {}};
+    read_result result{read_status::failed, {}};
+    int error = 0;
+    if (fz_document* doc = open_pdf(ctx, pdf.c_str(), &error)) {
+        result = read_range(ctx, doc, first, last);
+        fz_drop_document(ctx, doc);
+    } else {
+        result.status = error == FZ_ERROR_MEMORY ? read_status::failed : read_status::unreadable;
+    }
+    fz_drop_context(ctx);
+    return result;
+}
+
+} // namespace pdf2cad

@@ -1,0 +1,17 @@
+#pragma once
+// PDF files with given page content, made with MuPDF, for the helper programs' tests.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engines_test {
+
+// Writes an A4 PDF with one page per content stream; the streams may use the font /F1
+// (Helvetica). Throws std::runtime_error when MuPDF fails.
+void write_pdf(const std::filesystem::path& file, const std::vector<std::string>& pages);
+
+// Renders page 1 of a PDF to a PNG image at the resolution given in dots per inch.
+void render_png(const std::filesystem::path& pdf, const std::filesystem::path& png, int dpi);
+
+} // namespace engines_test
