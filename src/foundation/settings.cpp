@@ -18,7 +18,8 @@ s_login_config login_config;
 s_user_info user_info;
 
 // Serialise the reads and writes of each file: a login saves the user record on a thread of its
-// own while the status refresh may save it too.
+// own while the status refresh may save it too. A file mutex is taken before records_mutex, never
+// after it.
 std::mutex login_config_file_mutex;
 std::mutex user_info_file_mutex;
 
