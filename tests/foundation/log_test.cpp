@@ -150,6 +150,15 @@ TEST_F(LogProbe, DayFileOverOneMebibyteKeepsGrowing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(log_root()), fs::directory_iterator()), 1);
 }
 
+TEST_F(LogProbe, LinesFromManyThreadsNeverInterleave) {
+    ASSERT_EQ(run({"threads"}), 0);
+    const Lines lines = messages(day_file("Debug"));
+    EXPECT_EQ(lines.size(), 1000u);
+    for (const auto& line : lines) {
+        ASSERT_EQ(line, std::string(200, line.front()));
+    }
+}
+
 TEST_F(LogProbe, KeepsNumbersInClassicFormatAfterSetUp) {
     ASSERT_EQ(run({"numbers"}), 0);
     EXPECT_EQ(messages(day_file("")), (Lines{"1234567 1234567 2.5"}));

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -215,6 +216,31 @@ TEST_F(SettingsFiles, UnusableKeyDoesNotOverwriteTheUserRecord) {
     const std::string before = test_support::read_file(native("tessal.dat"));
     EXPECT_EQ(settings_files::write_user_info(file, s_user_info{}, "not a key"), -1);
     EXPECT_EQ(test_support::read_file(native("tessal.dat")), before);
+}
+
+TEST(CurrentRecords, ReadersSeeWholeRecordsWhileOthersReplaceThem) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 2000; ++i) {
+                s_user_info user;
+                user.id = t * 10000 + i;
+                user.token = std::string(static_cast<std::size_t>(20 + i % 50), 'a' + t);
+                user.nickname = user.token;
+                set_current_user_info(user);
+                const s_user_info seen = current_user_info();
+                ASSERT_EQ(seen.nickname, seen.token);
+                set_current_login_config({t, seen.token, t});
+                const s_login_config config = current_login_config();
+                ASSERT_EQ(config.last_login_type, config.use_custom_export_dir);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    set_current_user_info({});
+    set_current_login_config({});
 }
 
 // The process-wide files live in the settings folder of this test binary, which the folders tests

@@ -2,8 +2,11 @@
 // it into a temporary folder and runs it there.
 //   log_probe CHANNEL TEXT...   logs each TEXT as one record on CHANNEL ("trace", "error", "debug")
 //   log_probe numbers           logs on "trace" how integers and doubles are formatted after set-up
+//   log_probe threads           4 threads log 250 lines each on "debug": "<thread letter> x 200"
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/log.h"
 
@@ -19,6 +22,21 @@ void log_on(const std::string& channel, const char* text) {
     }
 }
 
+void log_from_threads() {
+    std::vector<std::thread> threads;
+    for (char letter = 'a'; letter < 'e'; ++letter) {
+        threads.emplace_back([letter] {
+            const std::string line(200, letter);
+            for (int i = 0; i < 250; ++i) {
+                log_debug("%s", line.c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +49,9 @@ int main(int argc, char** argv) {
         std::ostringstream stream;
         stream << 1234567 << ' ' << 2.5;
         log_trace("%s %s", std::to_string(1234567).c_str(), stream.str().c_str());
+    }
+    if (channel == "threads") {
+        log_from_threads();
     }
     for (int i = 2; i < argc; ++i) {
         log_on(channel, argv[i]);
