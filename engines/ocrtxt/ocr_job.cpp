@@ -1,0 +1,121 @@
+#include "ocrtxt/ocr_job.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <leptonica/allheaders.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/whole_file.h"
+#include "ocrtxt/pdf_pages.h"
+#include "ocrtxt/recognizer.h"
+
+namespace ocrtxt {
+namespace {
+
+constexpr int kRenderDpi = 300;
+
+exit_code write_text(const std::filesystem::path& output, const std::string& text) {
+    return engine::write_whole_file(output, text) ? kDone : kCannotWrite;
+}
+
+exit_code image_to_text(const ocr_request& request) {
+    Pix* image = pixRead(request.source.c_str());
+    if (image == nullptr)
+        return kUnreadable;
+    recognizer reader;
+    std::optional<std::string> text;
+    const bool ready = reader.init();
+    if (ready)
+        text = reader.read(image);
+    pixDestroy(&image);
+    if (!ready)
+        return kNoModels;
+    return text ? write_text(request.output, *text) : kRecognitionFailed;
+}
+
+// Shared by the workers of one PDF: the next page to take, the texts, the first failure.
+struct pdf_work {
+    const ocr_request* request = nullptr;
+    std::vector<int> pages; // 0-based indexes, in document order
+    std::vector<std::string> texts;
+    std::atomic<size_t> next{0};
+    std::atomic<int> failure{kDone};
+
+    void fail(exit_code code) {
+        int expected = kDone;
+        failure.compare_exchange_strong(expected, code);
+    }
+};
+
+void pdf_worker(pdf_work& work) {
+    try {
+        const auto document = pdf_pages::open(work.request->source);
+        recognizer reader;
+        if (!document)
+            return work.fail(kUnreadable);
+        if (!reader.init())
+            return work.fail(kNoModels);
+        for (size_t i = work.next++; i < work.pages.size() && work.failure == kDone;
+             i = work.next++) {
+            const auto image = document->render(work.pages[i], kRenderDpi);
+            if (!image)
+                return work.fail(kUnreadable);
+            auto text = reader.read(*image);
+            if (!text)
+                return work.fail(kRecognitionFailed);
+            work.texts[i] = std::move(*text);
+        }
+    } catch (const std::exception&) {
+        work.fail(kFailed);
+    }
+}
+
+exit_code pdf_to_text(const ocr_request& request) {
+    const auto document = pdf_pages::open(request.source);
+    if (!document)
+        return kUnreadable;
+    pdf_work work;
+    work.request = &request;
+    for (int index = 0; index < document->count(); ++index)
+        if (!request.excluded.contains(index + 1))
+            work.pages.push_back(index);
+    work.texts.resize(work.pages.size());
+
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers =
+        std::min<size_t>(request.workers ? request.workers : processors, work.pages.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i)
+        threads.emplace_back([&work] { pdf_worker(work); });
+    if (workers > 0)
+        pdf_worker(work);
+    for (auto& thread : threads)
+        thread.join();
+    if (work.failure != kDone)
+        return static_cast<exit_code>(work.failure.load());
+
+    std::string text;
+    for (const auto& page : work.texts) {
+        if (!text.empty())
+            text += '\n'; // a blank line between pages
+        text += page;
+    }
+    return write_text(request.output, text);
+}
+
+} // namespace
+
+exit_code run_ocr(const ocr_request& request) {
+    try {
+        return request.image ? image_to_text(request) : pdf_to_text(request);
+    } catch (const std::exception&) {
+        return kFailed;
+    }
+}
+
+} // namespace ocrtxt
