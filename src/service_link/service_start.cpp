@@ -1,0 +1,111 @@
+#include "service_link/service_start.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "foundation/log.h"
+#include "foundation/shell.h"
+#include "platform/child_process.h"
+#include "platform/named_semaphore.h"
+
+namespace {
+
+// CAsposeService::call_convert_service: the service path alone, no arguments, our environment.
+void call_convert_service(s_service_start& start) {
+    try {
+        auto process = platform::child_process::start(start.config.service_path, {});
+        const std::lock_guard lock(start.mutex);
+        if (start.shutting_down) {
+            process->terminate();
+        } else {
+            start.process = std::move(process);
+        }
+    } catch (const std::exception& e) {
+        log_error("[CAsposeService::call_convert_service]%s", e.what());
+    }
+}
+
+// True when the service signalled; false when the time ran out or we are shutting down.
+bool wait_for_ready(s_service_start& start) {
+    if (start.ready_event) {
+        const bool signalled = start.ready_event->wait_for(start.config.ready_timeout);
+        const std::lock_guard lock(start.mutex);
+        return signalled && !start.shutting_down;
+    }
+    std::unique_lock lock(start.mutex);
+    start.changed.wait_for(lock, start.config.ready_timeout, [&] { return start.shutting_down; });
+    return false;
+}
+
+void mark_ready(s_service_start& start) {
+    const std::lock_guard lock(start.mutex);
+    start.ready = true;
+    start.changed.notify_all();
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        text += (text.empty() ? "" : ",") + item;
+    }
+    return text;
+}
+
+void report_ready(const s_service_start& start, double seconds) {
+    char body[64] = {};
+    std::snprintf(body, sizeof body, "{\"timecost\":%f}", seconds);
+    send_report(start.config.send_report, "stats/dotnetcall", body);
+    log_debug("[CAsposeService::start]Call Service Time:%f", seconds);
+}
+
+void report_failure(const s_service_start& start) {
+    const auto& config = start.config;
+    const std::string versions = config.dotnet_versions ? joined(config.dotnet_versions()) : "";
+    const int running = utility::is_process_running(service_process_name(config)) ? 1 : 0;
+    const s_start_facts facts = config.start_facts ? config.start_facts() : s_start_facts{};
+    char text[1024] = {};
+    std::snprintf(text, sizeof text,
+                  "{\"error_info\":\"[CAsposeService::start][Microsoft .NET Framework "
+                  "Versions=%s,bProcessIsRun=%d,iMajorVersion=%d,cpu=%s,iAvailPhysMemory=%d,hdd=%s]"
+                  "Failed to call the service!!!\",\"tag\":3}",
+                  versions.c_str(), running, facts.os_major_version, facts.cpu_name.c_str(),
+                  facts.available_memory_mb, facts.disk.c_str());
+    send_report(config.send_report, "stats/runerror", text);
+    log_error("%s", text);
+    if (config.error_dialog && config.error_dialog->show() == service_error_choice::contact &&
+        config.open_support_page) {
+        config.open_support_page();
+    }
+}
+
+} // namespace
+
+std::string service_process_name(const s_service_config& config) {
+    const auto slash = config.service_path.rfind('/');
+    return slash == std::string::npos ? config.service_path : config.service_path.substr(slash + 1);
+}
+
+void run_service_start(const std::shared_ptr<s_service_start>& start) {
+    try {
+        const auto begin = std::chrono::steady_clock::now();
+        call_convert_service(*start);
+        const bool signalled = wait_for_ready(*start);
+        mark_ready(*start);
+        {
+            const std::lock_guard lock(start->mutex);
+            if (start->shutting_down) {
+                return;
+            }
+        }
+        if (signalled) {
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
+            report_ready(*start, elapsed.count());
+        } else {
+            report_failure(*start);
+        }
+    } catch (const std::exception& e) {
+        log_error("[CAsposeService::start]%s", e.what());
+    } catch (...) {
+        log_error("[CAsposeService::start]unknown exception");
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Internal to CAsposeService: the start of the service on its detached thread. The state is
+// shared, so that the thread may outlive the controller at process end without touching it.
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "service_link/service_config.h"
+
+namespace platform {
+class child_process;
+class named_semaphore;
+} // namespace platform
+
+struct s_service_start {
+    s_service_config config; // the start thread's own copy, taken by init()
+    std::unique_ptr<platform::named_semaphore> ready_event; // null when it could not be opened
+    std::atomic<bool> ready{false};
+    std::mutex mutex; // guards process and shutting_down; with `changed` for waits on them
+    std::condition_variable changed;
+    std::shared_ptr<platform::child_process> process;
+    bool shutting_down = false;
+};
+
+// The base name of the service executable: the process name stale copies are found by.
+std::string service_process_name(const s_service_config& config);
+
+// The start thread's body (CAsposeService::start): launch, wait for the ready signal, report the
+// outcome, and show the error dialog when the service never signalled. Never throws.
+void run_service_start(const std::shared_ptr<s_service_start>& start);
