@@ -41,7 +41,7 @@ void print_settings() {
 
 void refresh_user() {
     bool shown = false;
-    refresh_user_status([&shown](const s_user_info& user) {
+    net::refresh_user_status([&shown](const s_user_info& user) {
         shown = true;
         print_line("logged in as", user.nickname);
     });
