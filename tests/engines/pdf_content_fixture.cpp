@@ -73,6 +73,24 @@ bool render(fz_context* ctx, const char* pdf, const char* png, int dpi) {
     return ok;
 }
 
+int count(fz_context* ctx, const char* pdf) {
+    pdf_document* doc = nullptr;
+    int pages = -1;
+    fz_var(doc);
+    fz_var(pages);
+    fz_try(ctx) {
+        doc = pdf_open_document(ctx, pdf);
+        pages = pdf_count_pages(ctx, doc);
+    }
+    fz_always(ctx) {
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        pages = -1;
+    }
+    return pages;
+}
+
 template <class Work>
 void with_context(const std::string& what, Work work) {
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
@@ -95,6 +113,15 @@ void write_pdf(const std::filesystem::path& file, const std::vector<std::string>
 void render_png(const std::filesystem::path& pdf, const std::filesystem::path& png, int dpi) {
     with_context(png.string(),
                  [&](fz_context* ctx) { return render(ctx, pdf.c_str(), png.c_str(), dpi); });
+}
+
+int count_pages(const std::filesystem::path& pdf) {
+    int pages = -1;
+    with_context(pdf.string(), [&](fz_context* ctx) {
+        pages = count(ctx, pdf.c_str());
+        return true;
+    });
+    return pages;
 }
 
 } // namespace engines_test

@@ -14,4 +14,7 @@ void write_pdf(const std::filesystem::path& file, const std::vector<std::string>
 // Renders page 1 of a PDF to a PNG image at the resolution given in dots per inch.
 void render_png(const std::filesystem::path& pdf, const std::filesystem::path& png, int dpi);
 
+// The page count of a PDF; -1 when it cannot be read.
+int count_pages(const std::filesystem::path& pdf);
+
 } // namespace engines_test

@@ -1,0 +1,124 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "com2pdf/export_options.h"
+#include "engine_runner.h"
+#include "pdf_content_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ExportOptions, PageRangeAndOnePagePerSheet) {
+    struct {
+        int first, last;
+        bool per_sheet;
+        std::string expected;
+    } const cases[] = {
+        {0, 0, false, ""},
+        {2, 4, false, R"({"PageRange":{"type":"string","value":"2-4"}})"},
+        {3, 3, false, R"({"PageRange":{"type":"string","value":"3-3"}})"},
+        {0, 0, true, R"({"SinglePageSheets":{"type":"boolean","value":"true"}})"},
+        {1, 2, true,
+         R"({"PageRange":{"type":"string","value":"1-2"},"SinglePageSheets":{"type":"boolean","value":"true"}})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(com2pdf::pdf_filter_options(c.first, c.last, c.per_sheet), c.expected)
+            << c.first << "-" << c.last;
+}
+
+TEST(ExportOptions, FileUrlsEscapeEverythingButPlainCharacters) {
+    EXPECT_EQ(com2pdf::file_url("/tmp/a b/报告#1%.docx"),
+              "file:///tmp/a%20b/%E6%8A%A5%E5%91%8A%231%25.docx");
+}
+
+const char* kText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:body><office:text><text:p>PAGE ONE</text:p><text:p text:style-name="P1">PAGE TWO</text:p><text:p text:style-name="P1">PAGE THREE</text:p></office:text></office:body></office:document>
+)";
+
+// A first sheet that takes several pages and a second of one cell.
+const char* kSheets = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="One"><table:table-row table:number-rows-repeated="150"><table:table-cell><text:p>row</text:p></table:table-cell></table:table-row></table:table>
+<table:table table:name="Two"><table:table-row><table:table-cell><text:p>two</text:p></table:table-cell></table:table-row></table:table>
+</office:spreadsheet></office:body></office:document>
+)";
+
+const char* kSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:body><office:presentation>
+<draw:page draw:name="s1"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Slide one</text:p></draw:text-box></draw:frame></draw:page>
+<draw:page draw:name="s2"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Slide two</text:p></draw:text-box></draw:frame></draw:page>
+</office:presentation></office:body></office:document>
+)";
+
+class Com2PdfProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The office's profiles go to the test's own cache folder.
+        ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+        dir.write("报告 一.fodt", kText);
+        dir.write("sheets.fods", kSheets);
+        dir.write("slides.fodp", kSlides);
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_CACHE_HOME");
+        ::unsetenv("KALPORA_LIBREOFFICE_PROGRAM");
+    }
+    int run(const std::vector<std::string>& arguments) {
+        return engines_test::run_engine(ENGINE_PATH, arguments);
+    }
+    std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+    int pages(const std::string& name) const {
+        return engines_test::count_pages(dir.path() / name);
+    }
+
+    test_support::temp_dir dir;
+};
+
+TEST_F(Com2PdfProgram, ConvertsDocumentsWorkbooksAndPresentations) {
+    struct {
+        std::vector<std::string> arguments;
+        int pages;
+    } const cases[] = {
+        {{"0", path("报告 一.fodt"), path("whole.pdf"), "0", "0"}, 3},
+        {{"0", path("报告 一.fodt"), path("range.pdf"), "2", "3"}, 2},
+        {{"1", path("sheets.fods"), path("per sheet.pdf"), "0", "0", "1"}, 2},
+        {{"1", path("sheets.fods"), path("flowing.pdf"), "0", "0", "0"}, 0}, // more than 2
+        {{"2", path("slides.fodp"), path("slides.pdf"), "0", "0"}, 2},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(c.arguments), 0) << c.arguments[2];
+        const auto name = std::filesystem::path(c.arguments[2]).filename().string();
+        if (c.pages > 0)
+            EXPECT_EQ(pages(name), c.pages) << name;
+        else
+            EXPECT_GT(pages(name), 2) << name;
+    }
+}
+
+TEST_F(Com2PdfProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
+    struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int exit_code;
+    } const cases[] = {
+        {"too few arguments", {"0", path("报告 一.fodt"), path("o.pdf"), "0"}, 1},
+        {"unknown kind", {"3", path("报告 一.fodt"), path("o.pdf"), "0", "0"}, 1},
+        {"page not a number", {"0", path("报告 一.fodt"), path("o.pdf"), "a", "0"}, 1},
+        {"missing document", {"0", path("none.docx"), path("o.pdf"), "0", "0"}, 2},
+        {"range past the end", {"0", path("报告 一.fodt"), path("o.pdf"), "5", "9"}, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.arguments), c.exit_code) << c.name;
+    ::setenv("KALPORA_LIBREOFFICE_PROGRAM", path("no office").c_str(), 1);
+    EXPECT_EQ(run({"0", path("报告 一.fodt"), path("o.pdf"), "0", "0"}), 3);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("o.pdf"), std::string::npos)
+            << entry.path();
+}
+
+} // namespace
