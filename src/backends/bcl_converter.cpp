@@ -5,13 +5,27 @@
 #include "backends/pdf_page_count.h"
 #include "foundation/log.h"
 #include "platform/encoding.h"
+#include "service_link/aspose_service.h"
 
 namespace backends {
 
-CBclConverter::CBclConverter(std::string source_path, std::shared_ptr<const void> item)
-    : source_path_(std::move(source_path)), item_(std::move(item)) {}
+CBclConverter::CBclConverter(std::string source_path, std::shared_ptr<const void> item,
+                             CDispatchResult* service)
+    : service_(service != nullptr ? service : &CAsposeService::instance()),
+      source_path_(std::move(source_path)), item_(std::move(item)) {
+    service_->register_listener(this, [this](S_RPC_RESULT& result) { on_service_result(result); });
+}
 
-CBclConverter::~CBclConverter() = default;
+CBclConverter::~CBclConverter() {
+    try {
+        service_->unregister_listener(this);
+    } catch (const std::exception& e) {
+        log_error("[CBclConverter::~CBclConverter]%s", e.what());
+    }
+}
+
+// The converter sends no requests, so no result is ever meant for it.
+void CBclConverter::on_service_result(S_RPC_RESULT&) {}
 
 int CBclConverter::get_page_count() {
     try {

@@ -6,6 +6,7 @@
 #include "backends/pdf_page_count.h"
 #include "pdf_fixture.h"
 #include "platform/encoding.h"
+#include "service_link/dispatch_result.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,7 +19,8 @@ struct fake_item {
 };
 
 int count_of(const std::string& gbk_path) {
-    CBclConverter converter(std::make_shared<fake_item>(fake_item{gbk_path}));
+    CDispatchResult service;
+    CBclConverter converter(std::make_shared<fake_item>(fake_item{gbk_path}), &service);
     return converter.get_page_count();
 }
 
@@ -53,14 +55,18 @@ TEST(BclConverter, CountsPagesAndReportsUnreadableFiles) {
         EXPECT_EQ(count_of(dir.gbk() + c.file), c.expected) << c.file;
 }
 
-TEST(BclConverter, KeepsItsItemAndStartsNotCancelled) {
+TEST(BclConverter, ListensWhileItLivesAndKeepsItsItem) {
+    CDispatchResult service;
     auto item = std::make_shared<fake_item>(fake_item{"/nonexistent.pdf"});
     std::weak_ptr<fake_item> watch = item;
-    auto converter = std::make_unique<CBclConverter>(std::move(item));
+    auto converter = std::make_unique<CBclConverter>(std::move(item), &service);
+    const void* owner = converter.get();
     ASSERT_TRUE(converter->cancel_flag);
     EXPECT_FALSE(*converter->cancel_flag);
+    EXPECT_TRUE(service.listener_for(owner)) << "registered while it lives";
     EXPECT_FALSE(watch.expired());
     converter.reset();
+    EXPECT_FALSE(service.listener_for(owner)) << "a destroyed converter must never be called";
     EXPECT_TRUE(watch.expired());
 }
 
