@@ -122,7 +122,8 @@ auto ui_loop::invoke(F&& f) -> decltype(f()) {
         throw std::runtime_error("no user-interface thread");
     auto task = std::make_shared<std::packaged_task<result()>>(std::forward<F>(f));
     auto future = task->get_future();
-    post([task] { (*task)(); });
+    // Only the queue may own the task: a dropped task then breaks the promise and wakes us.
+    post([task = std::move(task)] { (*task)(); });
     try {
         return future.get();
     } catch (const std::future_error&) {
