@@ -1,0 +1,51 @@
+#pragma once
+// The command line of kalpora-convert: what to do with which files. Arguments are UTF-8 as the
+// system hands them over; paths in the result are native.
+//
+//   kalpora-convert <command> [options] <file>...
+//
+// Commands: count, scanned, txt, html, jpg, png, bmp, tiff, merge, split, compress, extract,
+// encrypt, decrypt, pages-to-jpeg, image-to-jpeg, images-to-pdf, office, office-count.
+// Options: -o <output> (a file, or a folder for outputs of several files), --exclude <1,2,...>,
+// --one-image, --dpi <n>, --password <text>, --every <n>, --at <n,n,...>, --range,
+// --advanced, --quality <n>, --uniform height|width, --compress, --one-page,
+// --timeout <seconds>, --workers <n>.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace convertservice {
+
+struct convert_command {
+    std::string command;
+    std::vector<std::filesystem::path> files;
+    std::filesystem::path output;
+    std::vector<int> excluded;
+    bool one_image = false;
+    int dpi = 300;
+    std::string password;
+    int split_mode = 0;
+    int every = 1;
+    std::vector<int> at;
+    bool advanced = false;
+    int quality = 30;
+    bool uniform = false;
+    int uniform_mode = 0;
+    bool compress = false;
+    bool one_page = false;
+    int timeout_s = 600;
+    int workers = 0;
+};
+
+// nullopt with `error` set for an unknown command or option, a missing value or no file.
+std::optional<convert_command> parse_command_line(const std::vector<std::string>& args,
+                                                  std::string& error);
+
+// "1,3,5" to its numbers; nullopt when a piece is not a positive number.
+std::optional<std::vector<int>> parse_number_list(const std::string& text);
+
+extern const char* const kUsage;
+
+} // namespace convertservice

@@ -1,0 +1,121 @@
+#include "convertservice/client/convert_client.h"
+
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/child_process.h"
+#include "platform/encoding.h"
+#include "platform/named_semaphore.h"
+#include "platform/runtime_dir.h"
+#include "service_link/service_config.h"
+
+namespace convertservice {
+
+std::unique_ptr<convert_client> convert_client::start(const client_options& options,
+                                                      std::string& error) {
+    const auto runtime = platform::runtime_dir();
+    if (!runtime) {
+        error = "the runtime folder cannot be used";
+        return nullptr;
+    }
+    std::unique_ptr<convert_client> client(new convert_client());
+    const std::string tag = "convert-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(client.get()) % 100000);
+    client->folder_ = *runtime / tag;
+    std::error_code ec;
+    std::filesystem::create_directory(client->folder_, ec);
+    if (ec) {
+        error = "cannot make " + client->folder_.string() + ": " + ec.message();
+        return nullptr;
+    }
+    client->ready_name_ = platform::per_user_name("/kalpora-" + tag);
+    int code = 0;
+    client->ready_ = platform::named_semaphore::open(client->ready_name_, code);
+    if (!client->ready_) {
+        error = "cannot make the ready semaphore: " + std::system_category().message(code);
+        return nullptr;
+    }
+    const std::string folder = platform::gbk_path(client->folder_) + "/";
+    client->pipes_ = std::make_unique<CPipeServer>(folder + kResultPipeName,
+                                                   folder + kRequestPipeName, client.get());
+    client->register_listener(client.get(),
+                              [c = client.get()](S_RPC_RESULT& r) { c->on_result(r); });
+    client->pipes_->start();
+    std::vector<std::string> args{"--sockets", folder, "--ready-event", client->ready_name_};
+    args.insert(args.end(), options.extra.begin(), options.extra.end());
+    try {
+        client->service_ =
+            platform::child_process::start(platform::gbk_path(options.service), args);
+    } catch (const std::exception& e) {
+        error = std::string("cannot start the service: ") + e.what();
+        return nullptr;
+    }
+    if (!client->ready_->wait_for(options.ready_timeout)) {
+        error = "the service did not become ready";
+        return nullptr;
+    }
+    return client;
+}
+
+convert_client::~convert_client() {
+    if (service_)
+        service_->terminate();
+    service_.reset();
+    pipes_.reset();
+    stop_dispatcher();
+    ready_.reset();
+    platform::named_semaphore::remove(ready_name_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+int convert_client::service_pid() const {
+    return service_ ? service_->pid() : 0;
+}
+
+void convert_client::on_pipe_message(const S_RPC_MESSAGE& message) {
+    if (auto result = parse_result(message))
+        post_result(*result);
+}
+
+void convert_client::on_result(S_RPC_RESULT& result) {
+    progress_fn progress;
+    {
+        const std::lock_guard lock(mutex_);
+        if (result.iKind == kFinalResult) {
+            finals_[result.iTaskID] = result;
+            arrived_.notify_all();
+            return;
+        }
+        const auto found = progress_.find(result.iTaskID);
+        if (found != progress_.end())
+            progress = found->second;
+    }
+    if (progress)
+        progress(result);
+}
+
+std::optional<S_RPC_RESULT> convert_client::send_and_wait(int task, const S_RPC_MESSAGE& message,
+                                                          std::chrono::milliseconds timeout,
+                                                          const progress_fn& on_progress) {
+    if (message.length == 0) {
+        cancel_rpc_task(task);
+        return std::nullopt;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        progress_[task] = on_progress;
+    }
+    pipes_->write(message);
+    std::unique_lock lock(mutex_);
+    const bool answered =
+        arrived_.wait_for(lock, timeout, [&] { return finals_.count(task) != 0; });
+    progress_.erase(task);
+    if (!answered)
+        return std::nullopt;
+    S_RPC_RESULT result = finals_[task];
+    finals_.erase(task);
+    return result;
+}
+
+} // namespace convertservice

@@ -1,0 +1,368 @@
+#include "convertservice/image_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "common/whole_file.h"
+#include "convertservice/mupdf_document.h"
+#include "convertservice/output_set.h"
+#include "convertservice/pixmap_output.h"
+#include "service_link/service_codes.h"
+#include "service_link/service_messages.h"
+
+namespace convertservice {
+namespace {
+
+namespace fs = std::filesystem;
+
+fz_image* load_image(fz_context* ctx, const char* path) {
+    fz_image* image = nullptr;
+    fz_var(image);
+    fz_try(ctx) {
+        image = fz_new_image_from_file(ctx, path);
+    }
+    fz_catch(ctx) {
+        image = nullptr;
+    }
+    return image;
+}
+
+fz_pixmap* decode(fz_context* ctx, fz_image* image) {
+    fz_pixmap* pixmap = nullptr;
+    fz_var(pixmap);
+    fz_try(ctx) {
+        pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    }
+    fz_catch(ctx) {
+        pixmap = nullptr;
+    }
+    return pixmap;
+}
+
+struct image_holder {
+    fz_context* ctx;
+    fz_image* image;
+    ~image_holder() { fz_drop_image(ctx, image); }
+};
+
+// The images of one PDF being made, dropped together.
+struct image_list {
+    fz_context* ctx;
+    std::vector<fz_image*> images;
+    ~image_list() {
+        for (fz_image* i : images)
+            fz_drop_image(ctx, i);
+    }
+};
+
+struct pixmap_holder {
+    fz_context* ctx;
+    fz_pixmap* pix;
+    ~pixmap_holder() { fz_drop_pixmap(ctx, pix); }
+};
+
+// The image to place into the PDF: itself, or re-encoded as JPEG when compressing (and smaller).
+fz_image* placed_image(fz_context* ctx, fz_image* image, bool compress) {
+    if (!compress)
+        return fz_keep_image(ctx, image);
+    pixmap_holder pix{ctx, decode(ctx, image)};
+    fz_pixmap* flat = pix.pix ? flat_rgb(ctx, pix.pix) : nullptr;
+    if (flat == nullptr)
+        return fz_keep_image(ctx, image);
+    const std::string jpeg = jpeg_bytes(ctx, flat, 60);
+    fz_drop_pixmap(ctx, flat);
+    const fz_compressed_buffer* original = fz_compressed_image_buffer(ctx, image);
+    if (jpeg.empty() || (original != nullptr && original->buffer->len <= jpeg.size()))
+        return fz_keep_image(ctx, image); // re-encoding would not make it smaller
+    fz_image* smaller = nullptr;
+    fz_var(smaller);
+    fz_buffer* bytes = nullptr;
+    fz_var(bytes);
+    fz_try(ctx) {
+        bytes = fz_new_buffer_from_copied_data(
+            ctx, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+        smaller = fz_new_image_from_buffer(ctx, bytes);
+    }
+    fz_always(ctx) {
+        fz_drop_buffer(ctx, bytes);
+    }
+    fz_catch(ctx) {
+        smaller = nullptr;
+    }
+    return smaller != nullptr ? smaller : fz_keep_image(ctx, image);
+}
+
+struct page_size {
+    float width;
+    float height;
+};
+
+page_size natural_size(fz_image* image) {
+    int xres = 96;
+    int yres = 96;
+    fz_image_resolution(image, &xres, &yres);
+    return {image->w * 72.0f / static_cast<float>(xres > 0 ? xres : 96),
+            image->h * 72.0f / static_cast<float>(yres > 0 ? yres : 96)};
+}
+
+// Adds one page showing `image` over the whole of it. No destructors: MuPDF may unwind.
+bool add_image_page(fz_context* ctx, pdf_document* doc, fz_image* image, page_size size) {
+    pdf_obj* resources = nullptr;
+    fz_buffer* contents = nullptr;
+    pdf_obj* page = nullptr;
+    fz_var(resources);
+    fz_var(contents);
+    fz_var(page);
+    bool ok = true;
+    fz_try(ctx) {
+        pdf_obj* ref = pdf_add_image(ctx, doc, image);
+        resources = pdf_new_dict(ctx, doc, 1);
+        pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+        pdf_dict_puts_drop(ctx, xobjects, "Img", ref);
+        contents = fz_new_buffer(ctx, 64);
+        fz_append_printf(ctx, contents, "q %g 0 0 %g 0 0 cm /Img Do Q", size.width, size.height);
+        page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, size.width, size.height), 0, resources,
+                            contents);
+        pdf_insert_page(ctx, doc, -1, page);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, page);
+        pdf_drop_obj(ctx, resources);
+        fz_drop_buffer(ctx, contents);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+bool save(fz_context* ctx, pdf_document* doc, const char* path) {
+    bool ok = true;
+    fz_try(ctx) {
+        pdf_write_options options = pdf_default_write_options;
+        options.do_compress = 1;
+        options.do_garbage = 1;
+        pdf_save_document(ctx, doc, path, &options);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    return ok;
+}
+
+pdf_document* new_pdf(fz_context* ctx) {
+    pdf_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx) {
+        doc = pdf_create_document(ctx);
+    }
+    fz_catch(ctx) {
+        doc = nullptr;
+    }
+    return doc;
+}
+
+struct pdf_holder {
+    fz_context* ctx;
+    pdf_document* doc;
+    ~pdf_holder() { pdf_drop_document(ctx, doc); }
+};
+
+std::vector<page_size> page_sizes(const std::vector<fz_image*>& images,
+                                  const images_to_pdf_request& r) {
+    std::vector<page_size> sizes;
+    for (fz_image* i : images)
+        sizes.push_back(natural_size(i));
+    if (!r.uniform_size)
+        return sizes;
+    float target = 0;
+    for (const auto& s : sizes)
+        target = std::max(target, r.uniform_mode == 0 ? s.height : s.width);
+    for (auto& s : sizes) {
+        const float scale = target / (r.uniform_mode == 0 ? s.height : s.width);
+        s = {s.width * scale, s.height * scale};
+    }
+    return sizes;
+}
+
+int format_of_extension(const std::string& ext) {
+    for (int code = FORMAT_JPG; code <= FORMAT_TIFF; ++code)
+        if (format_extension(code) == ext)
+            return code;
+    return ext == "jpeg" ? FORMAT_JPG : (ext == "tif" ? FORMAT_TIFF : 0);
+}
+
+bool is_image(fz_context* ctx, pdf_obj* obj) {
+    return pdf_is_stream(ctx, obj) &&
+           pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Subtype)), PDF_NAME(Image));
+}
+
+bool is_plain_jpeg(fz_context* ctx, pdf_obj* obj) {
+    pdf_obj* filter = pdf_dict_get(ctx, obj, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter) && pdf_array_len(ctx, filter) == 1)
+        filter = pdf_array_get(ctx, filter, 0);
+    return pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode)) &&
+           !pdf_dict_get(ctx, obj, PDF_NAME(SMask)) && !pdf_dict_get(ctx, obj, PDF_NAME(Decode));
+}
+
+// The image objects a page draws directly (its XObject resources), by object number.
+std::vector<int> page_images(fz_context* ctx, pdf_document* doc, int index) {
+    std::vector<int> numbers;
+    pdf_obj* page = nullptr;
+    fz_try(ctx) {
+        page = pdf_lookup_page_obj(ctx, doc, index);
+        pdf_obj* xobjects = pdf_dict_get(
+            ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), PDF_NAME(XObject));
+        const int n = pdf_dict_len(ctx, xobjects);
+        for (int i = 0; i < n; ++i) {
+            pdf_obj* obj = pdf_dict_get_val(ctx, xobjects, i);
+            if (is_image(ctx, obj) && pdf_to_num(ctx, obj) > 0)
+                numbers.push_back(pdf_to_num(ctx, obj));
+        }
+    }
+    fz_catch(ctx) {
+        // a page whose resources cannot be read contributes nothing
+    }
+    return numbers;
+}
+
+bool save_raw_stream(fz_context* ctx, pdf_document* doc, int number, const fs::path& file) {
+    fz_buffer* raw = nullptr;
+    fz_var(raw);
+    bool ok = true;
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+    fz_try(ctx) {
+        raw = pdf_load_raw_stream_number(ctx, doc, number);
+        size = fz_buffer_storage(ctx, raw, &data);
+    }
+    fz_catch(ctx) {
+        ok = false;
+    }
+    if (ok) {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
+        ok = (out != nullptr && std::fclose(out) == 0) && ok;
+    }
+    fz_drop_buffer(ctx, raw);
+    return ok;
+}
+
+fz_image* load_pdf_image(fz_context* ctx, pdf_document* doc, int number) {
+    fz_image* image = nullptr;
+    pdf_obj* obj = nullptr;
+    fz_var(image);
+    fz_var(obj);
+    fz_try(ctx) {
+        obj = pdf_new_indirect(ctx, doc, number, 0);
+        image = pdf_load_image(ctx, doc, obj);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, obj);
+    }
+    fz_catch(ctx) {
+        image = nullptr;
+    }
+    return image;
+}
+
+bool save_pdf_image(mupdf_document& d, int number, int format, const fs::path& file) {
+    fz_context* ctx = d.ctx();
+    pdf_obj* obj = pdf_new_indirect(ctx, d.pdf(), number, 0);
+    const bool plain = format == FORMAT_JPG && is_plain_jpeg(ctx, obj);
+    pdf_drop_obj(ctx, obj);
+    if (plain)
+        return save_raw_stream(ctx, d.pdf(), number, file);
+    image_holder image{ctx, load_pdf_image(ctx, d.pdf(), number)};
+    pixmap_holder pix{ctx, image.image ? decode(ctx, image.image) : nullptr};
+    return pix.pix != nullptr && write_pixmap(ctx, pix.pix, format, file, 72);
+}
+
+} // namespace
+
+job_result image_to_jpeg(const fs::path& image_path, const fs::path& jpeg) {
+    mupdf_context context;
+    fz_context* ctx = context.get();
+    if (ctx == nullptr)
+        return job_result::failure(engine_failure, "the image engine could not start");
+    image_holder image{ctx, load_image(ctx, image_path.c_str())};
+    if (image.image == nullptr)
+        return job_result::failure(input_unreadable, "the image cannot be read");
+    pixmap_holder pix{ctx, decode(ctx, image.image)};
+    if (pix.pix == nullptr)
+        return job_result::failure(input_unreadable, "the image cannot be decoded");
+    output_set outputs;
+    int xres = 96;
+    int yres = 96;
+    fz_image_resolution(image.image, &xres, &yres);
+    if (!write_pixmap(ctx, pix.pix, FORMAT_JPG, outputs.add(jpeg), xres) || !outputs.commit())
+        return job_result::failure(output_not_writable, "the JPEG file cannot be written");
+    return job_result::success();
+}
+
+job_result images_to_pdf(const images_to_pdf_request& r) {
+    if (r.images.empty())
+        return job_result::failure(bad_request, "no image was given");
+    mupdf_context context;
+    fz_context* ctx = context.get();
+    if (ctx == nullptr)
+        return job_result::failure(engine_failure, "the image engine could not start");
+    image_list list{ctx, {}};
+    auto& images = list.images;
+    for (const auto& path : r.images) {
+        fz_image* loaded = load_image(ctx, path.c_str());
+        if (loaded == nullptr)
+            return job_result::failure(input_unreadable,
+                                       path.filename().string() + ": the image cannot be read");
+        image_holder original{ctx, loaded};
+        images.push_back(placed_image(ctx, loaded, r.compress));
+    }
+    pdf_holder pdf{ctx, new_pdf(ctx)};
+    if (pdf.doc == nullptr)
+        return job_result::failure(engine_failure, "the PDF cannot be made");
+    const auto sizes = page_sizes(images, r);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (!add_image_page(ctx, pdf.doc, images[i], sizes[i]))
+            return job_result::failure(engine_failure,
+                                       "an image cannot be placed: " + context.last_error());
+    output_set outputs;
+    if (!save(ctx, pdf.doc, outputs.add(r.output).c_str()) || !outputs.commit())
+        return job_result::failure(output_not_writable, "the PDF cannot be written");
+    return job_result::success();
+}
+
+job_result extract_images(const fs::path& input, const std::vector<int>& excluded,
+                          const std::string& format_text, const fs::path& output) {
+    const int format = format_of_extension(format_text.empty() ? "jpg" : format_text);
+    if (format == 0)
+        return job_result::failure(unsupported,
+                                   "the image format " + format_text + " is not supported");
+    job_result why;
+    auto d = mupdf_document::open(input, "", why);
+    if (!d)
+        return why;
+    output_set outputs;
+    std::set<int> seen;
+    const std::string stem = input.stem().string();
+    for (int index = 0; index < d->page_count(); ++index) {
+        if (is_excluded(excluded, index + 1))
+            continue;
+        int n = 0;
+        for (const int number : page_images(d->ctx(), d->pdf(), index)) {
+            if (!seen.insert(number).second)
+                continue;
+            const std::string name = stem + "_" + std::to_string(index + 1) + "_" +
+                                     std::to_string(++n) + "." + format_extension(format);
+            if (!save_pdf_image(*d, number, format, outputs.add(output.parent_path() / name)))
+                return job_result::failure(engine_failure, "an image of page " +
+                                                               std::to_string(index + 1) +
+                                                               " cannot be extracted");
+        }
+    }
+    if (!outputs.commit())
+        return job_result::failure(output_not_writable, "the images cannot be put in place");
+    return job_result::success();
+}
+
+} // namespace convertservice

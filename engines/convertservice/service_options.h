@@ -1,0 +1,35 @@
+#pragma once
+// The service's command line. Started by the workbench it gets none and finds its sockets and
+// ready semaphore where the workbench makes them; a front end that runs a private service (and the
+// tests) names them. "--worker <socket>" runs one worker process of the service instead.
+//
+//   convertservice.exe [--sockets <folder>] [--ready-event <name>] [--workers <n>]
+//                      [--job-timeout-ms <n>] [--quick-timeout-ms <n>]
+//   convertservice.exe --worker <socket path> --parent <service pid>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace convertservice {
+
+struct service_options {
+    std::filesystem::path sockets; // folder of the two service sockets (native)
+    std::string ready_event;       // name of the ready semaphore
+    int conversion_workers = 1;    // one per core by default
+    int quick_workers = 2;         // page counts and scan checks
+    std::chrono::milliseconds job_timeout{10 * 60 * 1000};
+    std::chrono::milliseconds quick_timeout{60 * 1000};
+    std::filesystem::path worker_socket; // set in worker mode
+    int parent = 0;                      // worker mode: the service's process id
+    std::filesystem::path executable;    // this program, to start workers with
+};
+
+// nullopt (and `error` set) for an unknown option, a missing value or a bad number, or when the
+// runtime folder cannot be used.
+std::optional<service_options> parse_options(const std::vector<std::string>& args,
+                                             std::string& error);
+
+} // namespace convertservice

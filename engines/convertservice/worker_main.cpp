@@ -1,0 +1,35 @@
+#include "convertservice/worker_main.h"
+
+#include "convertservice/frame_channel.h"
+#include "convertservice/job_runner.h"
+#include "convertservice/result_frames.h"
+#include "platform/parent_death.h"
+
+namespace convertservice {
+
+int run_worker(const std::filesystem::path& socket, int parent) {
+    if (parent > 0 && !platform::end_with_parent(parent))
+        return 1;
+    int error = 0;
+    auto stream = platform::unix_stream::connect(socket, error);
+    if (!stream)
+        return 1;
+    frame_channel channel(std::move(stream));
+    job_runner runner;
+    while (auto frame = channel.read()) {
+        const auto parsed = parse_request(*frame);
+        if (parsed.status != request_status::ok)
+            continue; // the service answers these itself and never forwards them
+        job_result result;
+        try {
+            result = runner.run(parsed.request);
+        } catch (const std::exception& e) {
+            result = job_result::failure(engine_failure, e.what());
+        }
+        if (!channel.write(final_frame(parsed.request, result)))
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace convertservice
