@@ -74,6 +74,15 @@ bool CEditUI::Backspace() {
     return true;
 }
 
+void CEditUI::UserReplaceText(std::string gbk_text, std::size_t caret) {
+    if (gbk_text == GetText())
+        return;
+    CLabelUI::SetText(std::move(gbk_text));
+    SetCaret(caret);
+    if (auto* manager = GetManager())
+        manager->SendNotify(this, notify_type::textchanged);
+}
+
 void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
     if (name == "cuetext" || name == "prompttext")
         SetCueText(std::string(value));

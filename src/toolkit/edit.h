@@ -38,6 +38,10 @@ public:
     int Type(std::string_view gbk_text);
     // The user deletes the character before the caret; false when there is none.
     bool Backspace();
+    // A screen's text box changed the whole text (an edit, a paste): the text is taken as it is
+    // (the box has applied the rules) with the caret at the given offset, and "textchanged" is
+    // sent when the text differs.
+    void UserReplaceText(std::string gbk_text, std::size_t caret);
 
     void SetAttribute(std::string_view name, std::string_view value) override;
 

@@ -1,0 +1,353 @@
+#include "toolkit/qt/window_view.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QUrl>
+#include <functional>
+
+#include "platform/encoding.h"
+#include "toolkit/button.h"
+#include "toolkit/combo.h"
+#include "toolkit/container.h"
+#include "toolkit/edit.h"
+#include "toolkit/gif_anim.h"
+#include "toolkit/label.h"
+#include "toolkit/menu.h"
+#include "toolkit/paint_manager.h"
+#include "toolkit/progress.h"
+#include "toolkit/qt/markup.h"
+
+namespace toolkit::qt {
+namespace {
+
+QString text_of(const std::string& gbk) {
+    return QString::fromStdString(platform::gbk_to_utf8(gbk));
+}
+
+std::string kind_of(CControlUI& c) {
+    if (dynamic_cast<CEditUI*>(&c))
+        return "edit";
+    if (dynamic_cast<CComboUI*>(&c))
+        return "combo";
+    if (dynamic_cast<CCheckBoxUI*>(&c))
+        return "check";
+    if (auto* option = dynamic_cast<COptionUI*>(&c))
+        return option->GetGroup().empty() ? "check" : "radio";
+    if (dynamic_cast<CMenuElementUI*>(&c) || dynamic_cast<CButtonUI*>(&c))
+        return "button";
+    if (dynamic_cast<CProgressUI*>(&c))
+        return "progress";
+    if (dynamic_cast<CGifAnimUI*>(&c))
+        return "image";
+    if (dynamic_cast<CLabelUI*>(&c))
+        return "label";
+    if (dynamic_cast<CContainerUI*>(&c))
+        return c.GetText().empty() ? "box" : "label"; // a header item with its title
+    return c.GetBkImage().empty() ? "box" : "image";
+}
+
+// A combo box that tells the toolkit when its list opens.
+class drop_combo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> on_popup;
+
+protected:
+    void showPopup() override {
+        if (on_popup)
+            on_popup();
+        QComboBox::showPopup();
+    }
+};
+
+QColor colour_of(colour argb) {
+    return QColor::fromRgba(argb);
+}
+
+QPixmap pixmap_of(CControlUI& c) {
+    QPixmap pixmap;
+    if (c.GetBkImage().empty() || !c.GetManager())
+        return pixmap;
+    if (const auto* image = c.GetManager()->GetImage(c.GetBkImage()))
+        pixmap.loadFromData(reinterpret_cast<const uchar*>(image->bytes.data()),
+                            static_cast<uint>(image->bytes.size()));
+    return pixmap;
+}
+
+} // namespace
+
+window_widget::window_widget(window_view& view) : view_(view) {
+    setAcceptDrops(true);
+    setMouseTracking(true);
+}
+
+void window_widget::closeEvent(QCloseEvent* event) {
+    // The program decides (an exit confirmation, for instance): ask it as the system would.
+    event->ignore();
+    window_message msg;
+    msg.id = WM_SYSCOMMAND;
+    msg.wparam = SC_CLOSE;
+    view_.window().PostMessage(std::move(msg));
+}
+
+void window_widget::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void window_widget::dropEvent(QDropEvent* event) {
+    window_message msg;
+    msg.id = WM_DROPFILES;
+    for (const auto& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            msg.files.emplace_back(url.toLocalFile().toStdString());
+    if (msg.files.empty())
+        return;
+    event->acceptProposedAction();
+    view_.window().PostMessage(std::move(msg));
+}
+
+bool window_widget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (widget) {
+            QPoint at = widget->mapTo(this, mouse->position().toPoint());
+            window_message msg;
+            msg.id = WM_MOUSEMOVE;
+            msg.mouse = {at.x(), at.y()};
+            view_.window().SendMessage(std::move(msg));
+        }
+    } else if (event->type() == QEvent::Leave && watched == this) {
+        view_.window().GetPaintManager().MovePointer(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+window_view::window_view(WindowImplBase& window) : window_(window) {
+    top_ = new window_widget(*this);
+    top_->installEventFilter(top_);
+    top_->setObjectName(QString::fromStdString(window.GetWindowClassName()));
+    top_->setWindowTitle(text_of(window.GetTitle()));
+}
+
+window_view::~window_view() {
+    delete top_.data();
+}
+
+CControlUI* window_view::control_of(QObject* widget) const {
+    for (const auto& [control, e] : widgets_) {
+        if (e.widget != widget)
+            continue;
+        // Only a control still in the tree: a widget may outlive its control until the next sync.
+        std::function<bool(const CControlUI*)> in_tree = [&](const CControlUI* c) {
+            if (c == control)
+                return true;
+            for (int i = 0; c && i < c->GetChildCount(); ++i)
+                if (in_tree(c->GetChildAt(i)))
+                    return true;
+            return false;
+        };
+        return in_tree(window_.GetPaintManager().GetRoot()) ? control : nullptr;
+    }
+    return nullptr;
+}
+
+void window_view::sync() {
+    if (syncing_ || !top_)
+        return;
+    syncing_ = true;
+    auto& pm = window_.GetPaintManager();
+    pm.UpdateLayout();
+    auto client = pm.GetClientSize();
+    top_->setFixedSize(client.cx, client.cy);
+    rect screen = window_.GetWindowRect();
+    top_->move(screen.left, screen.top);
+    top_->setWindowTitle(text_of(window_.GetTitle()));
+    seen_.clear();
+    if (auto* root = pm.GetRoot())
+        sync_control(*root, top_, {0, 0, client.cx, client.cy});
+    for (auto it = widgets_.begin(); it != widgets_.end();) {
+        if (!seen_.contains(it->first)) {
+            delete it->second.widget.data();
+            it = widgets_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    syncing_ = false;
+}
+
+void window_view::sync_control(CControlUI& control, QWidget* parent, const rect& origin) {
+    seen_.insert(&control);
+    std::string kind = kind_of(control);
+    auto& e = widgets_[&control];
+    if (!e.widget || e.kind != kind || e.widget->parentWidget() != parent) {
+        delete e.widget.data();
+        e.widget = make_widget(control, kind, parent);
+        e.kind = kind;
+    }
+    update_widget(control, *e.widget, origin);
+    if (kind == "combo")
+        return; // its items live in the combo box itself
+    for (int i = 0; i < control.GetChildCount(); ++i)
+        sync_control(*control.GetChildAt(i), e.widget, control.GetPos());
+}
+
+QWidget* window_view::make_widget(CControlUI& control, const std::string& kind, QWidget* parent) {
+    QWidget* widget = nullptr;
+    if (kind == "edit")
+        widget = new QLineEdit(parent);
+    else if (kind == "combo")
+        widget = new drop_combo(parent);
+    else if (kind == "check")
+        widget = new QCheckBox(parent);
+    else if (kind == "radio") {
+        auto* radio = new QRadioButton(parent);
+        radio->setAutoExclusive(false); // the toolkit keeps the groups
+        widget = radio;
+    } else if (kind == "button")
+        widget = new QPushButton(parent);
+    else if (kind == "progress") {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        widget = bar;
+    } else if (kind == "label" || kind == "image")
+        widget = new QLabel(parent);
+    else
+        widget = new QWidget(parent);
+    widget->setMouseTracking(true);
+    widget->installEventFilter(top_);
+    connect_signals(control, widget);
+    return widget;
+}
+
+void window_view::connect_signals(CControlUI& control, QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, button] { activate(button); });
+    } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(line, &QLineEdit::textEdited, line, [this, line](const QString& text) {
+            auto* edit = dynamic_cast<CEditUI*>(control_of(line));
+            if (!edit)
+                return;
+            auto before_caret =
+                platform::utf8_to_gbk(text.left(line->cursorPosition()).toStdString());
+            edit->UserReplaceText(platform::utf8_to_gbk(text.toStdString()), before_caret.size());
+        });
+    } else if (auto* combo = dynamic_cast<drop_combo*>(widget)) {
+        combo->on_popup = [this, combo] {
+            if (auto* c = dynamic_cast<CComboUI*>(control_of(combo)))
+                c->DropDown();
+        };
+        QObject::connect(combo, &QComboBox::activated, combo, [this, combo](int index) {
+            if (auto* c = dynamic_cast<CComboUI*>(control_of(combo)))
+                c->SelectItem(index);
+        });
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (dynamic_cast<CTextUI*>(&control))
+            QObject::connect(label, &QLabel::linkActivated, label,
+                             [this, label](const QString& href) {
+                                 if (auto* text = dynamic_cast<CTextUI*>(control_of(label)))
+                                     text->ClickLink(href.toInt());
+                             });
+    }
+}
+
+void window_view::activate(QObject* sender) {
+    if (auto* control = control_of(sender))
+        control->Activate();
+    // The toolkit's state wins (a grouped option stays selected, a disabled one unchanged).
+    sync();
+}
+
+void window_view::update_widget(CControlUI& control, QWidget& widget, const rect& origin) {
+    const rect& pos = control.GetPos();
+    widget.setGeometry(pos.left - origin.left, pos.top - origin.top, pos.width(), pos.height());
+    widget.setVisible(control.IsVisible());
+    widget.setEnabled(control.IsEnabled());
+    widget.setToolTip(text_of(control.GetToolTip()));
+    QString name = QString::fromStdString(platform::gbk_to_utf8(control.GetName()));
+    widget.setObjectName(name);
+    widget.setAccessibleName(name);
+    if (control.GetTextColor() || control.GetBkColor()) {
+        QPalette palette = widget.palette();
+        if (control.GetTextColor()) {
+            palette.setColor(QPalette::WindowText, colour_of(control.GetTextColor()));
+            palette.setColor(QPalette::ButtonText, colour_of(control.GetTextColor()));
+        }
+        if (control.GetBkColor()) {
+            palette.setColor(QPalette::Window, colour_of(control.GetBkColor()));
+            widget.setAutoFillBackground(true);
+        }
+        widget.setPalette(palette);
+    }
+    std::string utf8 = platform::gbk_to_utf8(control.GetText());
+    QString text = QString::fromStdString(utf8);
+    if (auto* line = qobject_cast<QLineEdit*>(&widget)) {
+        auto& edit = dynamic_cast<CEditUI&>(control);
+        if (line->text() != text)
+            line->setText(text);
+        line->setPlaceholderText(text_of(edit.GetCueText()));
+        line->setMaxLength(edit.GetMaxChar() > 0 ? edit.GetMaxChar() : 32767);
+        line->setEchoMode(edit.IsPasswordMode() ? QLineEdit::Password : QLineEdit::Normal);
+        line->setReadOnly(edit.IsReadOnly());
+        if (edit.IsNumberOnly() && !line->validator())
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
+    } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
+        auto& model = dynamic_cast<CComboUI&>(control);
+        QStringList items;
+        for (int i = 0; i < model.GetCount(); ++i)
+            items << text_of(model.GetItemAt(i)->GetText());
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown << combo->itemText(i);
+        if (items != shown) {
+            combo->clear();
+            combo->addItems(items);
+        }
+        combo->setCurrentIndex(model.GetCurSel());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        button->setText(text);
+        if (auto* option = dynamic_cast<COptionUI*>(&control)) {
+            button->setCheckable(true);
+            button->setChecked(option->IsSelected());
+        }
+        QPixmap pixmap = pixmap_of(control);
+        if (!pixmap.isNull()) {
+            button->setIcon(pixmap);
+            button->setIconSize(widget.size());
+        }
+    } else if (auto* bar = qobject_cast<QProgressBar*>(&widget)) {
+        auto& model = dynamic_cast<CProgressUI&>(control);
+        bar->setRange(model.GetMinValue(), model.GetMaxValue());
+        bar->setValue(model.GetValue());
+    } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        QPixmap pixmap = pixmap_of(control);
+        if (!pixmap.isNull()) {
+            label->setPixmap(pixmap);
+            label->setScaledContents(true);
+        } else if (has_markup(utf8)) {
+            label->setTextFormat(Qt::RichText);
+            label->setText(QString::fromStdString(to_rich_text(utf8)));
+        } else {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
+        }
+    }
+}
+
+} // namespace toolkit::qt

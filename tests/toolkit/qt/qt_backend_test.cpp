@@ -1,0 +1,131 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "foundation/text.h"
+#include "toolkit/button.h"
+#include "toolkit/edit.h"
+#include "toolkit/qt/qt_backend.h"
+#include "toolkit/recorder.h"
+#include "toolkit/skin_archive.h"
+#include "toolkit/ui_loop.h"
+#include "toolkit/window_impl_base.h"
+
+using namespace toolkit;
+using strings = std::vector<std::string>;
+
+namespace {
+
+// One screen for the whole test program, on Qt's offscreen platform.
+class screen_environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        screen_ = std::make_unique<qt::screen>(argc_, argv_);
+        CPaintManagerUI::SetResourcePath("");
+        CPaintManagerUI::SetResourceArchive(packed_skin());
+    }
+    void TearDown() override {
+        CPaintManagerUI::SetResourceArchive(nullptr);
+        screen_.reset();
+        ui_loop::instance().reset();
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "toolkit_qt";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<qt::screen> screen_;
+};
+
+[[maybe_unused]] auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new screen_environment);
+
+class gallery : public WindowImplBase {
+public:
+    std::string GetWindowClassName() const override { return "Gallery"; }
+    std::string GetSkinFile() override { return "gallery.xml"; }
+    void Notify(TNotifyUI& msg) override { rec.Notify(msg); }
+    toolkit_test::recorder rec;
+};
+
+template <typename T>
+T* widget(const char* name) {
+    for (auto* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "Gallery")
+            return top->findChild<T*>(name);
+    return nullptr;
+}
+
+void process_events() {
+    // Posted toolkit work and widget updates are queued Qt events.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(qt_backend_test, controls_become_widgets_named_after_them) {
+    gallery window;
+    ASSERT_TRUE(window.Create(nullptr, "gallery"));
+    window.ShowWindow();
+    process_events();
+    EXPECT_EQ(window.rec.seen, strings{"galleryV:windowinit"});
+    auto* convert = widget<QPushButton>("convertBtn");
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->accessibleName(), "convertBtn");
+    EXPECT_EQ(convert->text(), QString::fromUtf8("开始转换"));
+    const rect& pos = window.GetPaintManager().FindControl("convertBtn")->GetPos();
+    QPoint at = convert->mapTo(convert->window(), QPoint(0, 0));
+    EXPECT_EQ(at, QPoint(pos.left, pos.top)) << "placed where the toolkit's layout says";
+    EXPECT_EQ(convert->width(), pos.width());
+    ASSERT_NE(widget<QProgressBar>("progressL"), nullptr);
+    EXPECT_EQ(widget<QProgressBar>("progressL")->value(), 45);
+
+    // A change of the model shows on the screen.
+    window.GetPaintManager().FindControl("convertBtn")->SetVisible(false);
+    process_events();
+    EXPECT_FALSE(convert->isVisible());
+    window.Close(0);
+    process_events();
+}
+
+TEST(qt_backend_test, user_input_reaches_the_toolkit_as_notifications) {
+    gallery window;
+    ASSERT_TRUE(window.Create(nullptr, "gallery"));
+    window.ShowWindow();
+    process_events();
+    window.rec.seen.clear();
+
+    widget<QPushButton>("convertBtn")->click();
+    auto* excel = widget<QAbstractButton>("toExcelOpt");
+    ASSERT_NE(excel, nullptr);
+    excel->click();
+    process_events();
+    EXPECT_TRUE(
+        dynamic_cast<COptionUI*>(window.GetPaintManager().FindControl("toExcelOpt"))->IsSelected());
+    EXPECT_FALSE(widget<QAbstractButton>("toWordOpt")->isChecked()) << "the group";
+
+    auto* pages = widget<QLineEdit>("pageOfSplitEdt");
+    ASSERT_NE(pages, nullptr);
+    pages->setFocus();
+    pages->end(false);
+    QTest::keyClicks(pages, "2x3");
+    process_events();
+    EXPECT_EQ(window.GetPaintManager().FindControl("pageOfSplitEdt")->GetText(), "123");
+    EXPECT_EQ(window.rec.seen,
+              (strings{"convertBtn:click", "toExcelOpt:click", "toExcelOpt:selectchanged",
+                       "pageOfSplitEdt:textchanged", "pageOfSplitEdt:textchanged"}));
+    window.Close(0);
+    process_events();
+}
+
+TEST(qt_backend_test, a_font_for_chinese_text_is_installed) {
+    EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+}
