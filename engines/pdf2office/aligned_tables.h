@@ -1,0 +1,15 @@
+#pragma once
+// Tables without rules, found from the alignment of text: consecutive rows that each hold two
+// or more separate pieces of text whose x ranges line up in the same columns.
+
+#include <vector>
+
+#include "pdf2office/ruled_tables.h"
+
+namespace pdf2office {
+
+// Finds such tables and moves their text lines out of lines. page_width keeps two-column body
+// text (two wide pieces per row) from passing for a table.
+std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width);
+
+} // namespace pdf2office

@@ -1,0 +1,141 @@
+#include <exception>
+#include <system_error>
+
+#include "common/whole_file.h"
+#include "pdf2office/office_save.h"
+#include "pdf2office/office_writers.h"
+#include "pdf2office/page_analysis.h"
+#include "pdf2office/paragraphs.h"
+#include "pdf2office/pdf2office.h"
+#include "pdf2office/pdf_reader.h"
+
+namespace pdf2office {
+namespace {
+
+bool is_word(office_format f) {
+    return f == office_format::doc || f == office_format::docx;
+}
+
+bool is_excel(office_format f) {
+    return f == office_format::xls || f == office_format::xlsx;
+}
+
+page_request request_for(office_format format, bool easy_to_edit) {
+    page_request request;
+    if (is_word(format)) {
+        request.images = easy_to_edit;
+        request.background = !easy_to_edit;
+    } else if (format == office_format::pptx) {
+        request.background = true;
+    }
+    return request;
+}
+
+int read_pages(const std::filesystem::path& pdf, office_format format, bool easy_to_edit,
+               const page_set& excluded, std::vector<page_layout>& pages, std::string& message) {
+    pdf_reader reader;
+    switch (reader.open(pdf)) {
+    case open_result::ok:
+        break;
+    case open_result::password:
+        message = "the PDF is protected by a password";
+        return kPasswordProtected;
+    case open_result::damaged:
+        message = "the PDF is damaged or is not a PDF";
+        return kDamaged;
+    case open_result::failed:
+        message = "the PDF engine could not start";
+        return kEngineFailed;
+    }
+    const auto request = request_for(format, easy_to_edit);
+    for (int i = 0; i < reader.page_count(); ++i) {
+        if (excluded.count(i + 1))
+            continue;
+        raw_page raw;
+        if (!reader.read_page(i, request, raw)) {
+            message = "page " + std::to_string(i + 1) + " of the PDF cannot be read";
+            return kDamaged;
+        }
+        pages.push_back(analyse_page(std::move(raw)));
+    }
+    if (pages.empty()) {
+        message = "no page of the PDF is left to convert";
+        return kNoPages;
+    }
+    classify_paragraphs(pages);
+    return kConverted;
+}
+
+// Writes the format at partial; DOC and XLS are written as their OOXML sibling first and saved
+// by the office in the old format.
+int write_format(const std::vector<page_layout>& pages, office_format format, bool easy_to_edit,
+                 const std::filesystem::path& partial, std::string& message) {
+    bool ok = false;
+    switch (format) {
+    case office_format::docx:
+        ok = write_docx(pages, !easy_to_edit, partial, message);
+        break;
+    case office_format::xlsx:
+        ok = write_xlsx(pages, easy_to_edit, partial, message);
+        break;
+    case office_format::pptx:
+        ok = write_pptx(pages, !easy_to_edit, partial, message);
+        break;
+    case office_format::doc:
+    case office_format::xls: {
+        auto modern = partial;
+        modern += is_word(format) ? ".docx" : ".xlsx";
+        ok = is_word(format) ? write_docx(pages, !easy_to_edit, modern, message)
+                             : write_xlsx(pages, easy_to_edit, modern, message);
+        if (!ok)
+            return kCannotWrite;
+        const auto saved = save_in_old_format(modern, partial, is_word(format), message);
+        std::error_code ignored;
+        std::filesystem::remove(modern, ignored);
+        return saved ? kConverted : kOfficeUnavailable;
+    }
+    }
+    return ok ? kConverted : kCannotWrite;
+}
+
+int convert(const std::filesystem::path& pdf, const std::filesystem::path& out,
+            office_format format, bool easy_to_edit, const page_set& excluded,
+            std::string& message) {
+    if (!is_word(format) && !is_excel(format) && format != office_format::pptx) {
+        message = "unknown output format";
+        return kUnknownFormat;
+    }
+    std::vector<page_layout> pages;
+    if (int status = read_pages(pdf, format, easy_to_edit, excluded, pages, message))
+        return status;
+    const auto partial = engine::partial_path(out);
+    const int status = write_format(pages, format, easy_to_edit, partial, message);
+    if (status != kConverted) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return status;
+    }
+    if (!engine::commit_partial(partial, out)) {
+        message = "the output file cannot be put in place";
+        return kCannotWrite;
+    }
+    return kConverted;
+}
+
+} // namespace
+
+int convert_pdf_to_office(const std::filesystem::path& pdf, const std::filesystem::path& out,
+                          office_format format, bool easy_to_edit, const page_set& excluded,
+                          std::string& message) {
+    message.clear();
+    try {
+        return convert(pdf, out, format, easy_to_edit, excluded, message);
+    } catch (const std::bad_alloc&) {
+        message = "out of memory";
+    } catch (const std::exception& e) {
+        message = std::string("conversion failed: ") + e.what();
+    }
+    return kEngineFailed;
+}
+
+} // namespace pdf2office

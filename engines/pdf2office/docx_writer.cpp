@@ -1,0 +1,331 @@
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+
+#include "pdf2office/docx_parts.h"
+#include "pdf2office/office_writers.h"
+#include "pdf2office/ruled_tables.h"
+#include "pdf2office/text_rules.h"
+#include "pdf2office/xml_text.h"
+#include "pdf2office/zip_writer.h"
+
+namespace pdf2office {
+namespace {
+
+constexpr double kTwips = 20;    // per point
+constexpr double kEmu = 12700;   // per point
+constexpr double kMargin = 56.7; // points (2 cm) around flowing text
+
+std::string twips(double points) {
+    return whole(points * kTwips);
+}
+
+std::string emu(double points) {
+    return whole(points * kEmu);
+}
+
+// Cell margins come on top of the PDF's column widths, so text keeps its lines.
+constexpr double kCellMargin = 2.8; // points, each side
+
+double column_width(const table& t, int col, int span) {
+    const int last = std::min(col + span, t.cols());
+    return t.col_edges[last] - t.col_edges[col] + 2 * kCellMargin * (last - col);
+}
+
+class document_builder {
+public:
+    explicit document_builder(bool keep_layout) : keep_layout_(keep_layout) {}
+
+    void page(const page_layout& p, bool first) {
+        if (keep_layout_)
+            positioned_page(p, first);
+        else
+            flowing_page(p, first);
+    }
+
+    std::string document(const page_layout& first_page) const;
+    std::string relationships() const;
+    const std::vector<std::pair<std::string, std::string>>& media() const { return media_; }
+    const std::vector<int>& list_starts() const { return list_starts_; }
+
+private:
+    void flowing_page(const page_layout& p, bool first);
+    void positioned_page(const page_layout& p, bool first);
+    void paragraph_xml(const paragraph& p, bool page_break, double max_width);
+    void table_xml(const table& t);
+    void picture_xml(const picture& image, bool page_break, double max_width);
+    std::string runs_xml(const std::vector<run>& runs) const;
+    std::string drawing(const std::string& rel, double w, double h, bool behind);
+    std::string add_media(const std::string& png);
+    std::string list_props(const paragraph& p);
+
+    bool keep_layout_;
+    std::string body_;
+    std::vector<std::pair<std::string, std::string>> media_; // part name, bytes
+    std::vector<int> list_starts_;
+    bool in_numbered_list_ = false;
+    int drawings_ = 0;
+};
+
+std::string document_builder::runs_xml(const std::vector<run>& runs) const {
+    std::string xml;
+    for (const auto& r : runs) {
+        if (r.text.empty())
+            continue;
+        xml += "<w:r><w:rPr>";
+        if (!r.font.empty()) {
+            const auto font = xml_escape(r.font);
+            xml += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/>";
+        }
+        if (r.bold)
+            xml += "<w:b/>";
+        if (r.italic)
+            xml += "<w:i/>";
+        if (r.color != 0)
+            xml += "<w:color w:val=\"" + hex_color(r.color) + "\"/>";
+        if (r.size > 0)
+            xml += "<w:sz w:val=\"" + whole(r.size * 2) + "\"/><w:szCs w:val=\"" +
+                   whole(r.size * 2) + "\"/>";
+        xml += "</w:rPr><w:t xml:space=\"preserve\">" + xml_escape(r.text) + "</w:t></w:r>";
+    }
+    return xml;
+}
+
+std::string document_builder::add_media(const std::string& png) {
+    const std::string rel = "rIdImg" + std::to_string(media_.size() + 1);
+    media_.emplace_back("media/image" + std::to_string(media_.size() + 1) + ".png", png);
+    return rel;
+}
+
+std::string document_builder::drawing(const std::string& rel, double w, double h, bool behind) {
+    const std::string id = std::to_string(++drawings_);
+    const std::string extent = "<wp:extent cx=\"" + emu(w) + "\" cy=\"" + emu(h) + "\"/>";
+    const std::string graphic =
+        "<wp:docPr id=\"" + id + "\" name=\"Picture " + id +
+        "\"/><wp:cNvGraphicFramePr/><a:graphic "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+        "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
+        "<pic:cNvPr id=\"" +
+        id + "\" name=\"image" + id +
+        ".png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + rel +
+        "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+        "y=\"0\"/><a:ext cx=\"" +
+        emu(w) + "\" cy=\"" + emu(h) +
+        "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+        "</a:graphicData></a:graphic>";
+    if (!behind)
+        return "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">" + extent +
+               graphic + "</wp:inline></w:drawing>";
+    return "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+           "relativeHeight=\"0\" behindDoc=\"1\" locked=\"1\" layoutInCell=\"1\" "
+           "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH "
+           "relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV "
+           "relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionV>" +
+           extent + "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/>" + graphic +
+           "</wp:anchor></w:drawing>";
+}
+
+std::string document_builder::list_props(const paragraph& p) {
+    if (p.kind == paragraph_kind::bullet_item) {
+        in_numbered_list_ = false;
+        return "<w:pStyle w:val=\"ListParagraph\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+               "w:val=\"1\"/></w:numPr>";
+    }
+    if (p.kind == paragraph_kind::numbered_item) {
+        if (!in_numbered_list_ || p.level == 1)
+            list_starts_.push_back(p.level);
+        in_numbered_list_ = true;
+        return "<w:pStyle w:val=\"ListParagraph\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId "
+               "w:val=\"" +
+               std::to_string(list_starts_.size() + 1) + "\"/></w:numPr>";
+    }
+    in_numbered_list_ = false;
+    if (p.kind == paragraph_kind::heading)
+        return "<w:pStyle w:val=\"Heading" + std::to_string(std::clamp(p.level, 1, 3)) + "\"/>";
+    return {};
+}
+
+void document_builder::paragraph_xml(const paragraph& p, bool page_break, double) {
+    body_ += "<w:p><w:pPr>" + list_props(p);
+    if (page_break)
+        body_ += "<w:pageBreakBefore/>";
+    body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
+}
+
+void document_builder::picture_xml(const picture& image, bool page_break, double max_width) {
+    double w = image.area.width(), h = image.area.height();
+    if (w > max_width) {
+        h *= max_width / w;
+        w = max_width;
+    }
+    body_ += "<w:p>";
+    if (page_break)
+        body_ += "<w:pPr><w:pageBreakBefore/></w:pPr>";
+    body_ += "<w:r>" + drawing(add_media(image.png), w, h, false) + "</w:r></w:p>";
+}
+
+void document_builder::table_xml(const table& t) {
+    in_numbered_list_ = false;
+    body_ += "<w:tbl><w:tblPr><w:tblStyle w:val=\"";
+    body_ += t.ruled ? "TableGrid" : "TableNormal";
+    body_ += "\"/><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLayout w:type=\"fixed\"/></w:tblPr>"
+             "<w:tblGrid>";
+    for (int c = 0; c < t.cols(); ++c)
+        body_ += "<w:gridCol w:w=\"" + twips(column_width(t, c, 1)) + "\"/>";
+    body_ += "</w:tblGrid>";
+    for (int r = 0; r < t.rows(); ++r) {
+        body_ += "<w:tr>";
+        for (int c = 0; c < t.cols();) {
+            const int index = cell_at(t, r, c);
+            const table_cell* cell = index >= 0 ? &t.cells[static_cast<size_t>(index)] : nullptr;
+            const int span = cell ? cell->col_span : 1;
+            const double width = column_width(t, c, span);
+            body_ += "<w:tc><w:tcPr><w:tcW w:w=\"" + twips(width) + "\" w:type=\"dxa\"/>";
+            if (span > 1)
+                body_ += "<w:gridSpan w:val=\"" + std::to_string(span) + "\"/>";
+            if (cell && cell->row_span > 1)
+                body_ += cell->row == r ? "<w:vMerge w:val=\"restart\"/>" : "<w:vMerge/>";
+            body_ += "</w:tcPr>";
+            if (cell && cell->row == r && !cell->paragraphs.empty()) {
+                for (const auto& p : cell->paragraphs)
+                    body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr>" + runs_xml(p.runs) +
+                             "</w:p>";
+            } else {
+                body_ += "<w:p/>";
+            }
+            body_ += "</w:tc>";
+            c += span;
+        }
+        body_ += "</w:tr>";
+    }
+    body_ += "</w:tbl>";
+}
+
+void document_builder::flowing_page(const page_layout& p, bool first) {
+    const double max_width = std::max(72.0, p.width - 2 * kMargin);
+    bool page_break = !first;
+    for (const auto& b : p.blocks) {
+        switch (b.type) {
+        case block::kind::paragraph:
+            paragraph_xml(b.text, page_break, max_width);
+            break;
+        case block::kind::picture:
+            picture_xml(b.image, page_break, max_width);
+            break;
+        case block::kind::table:
+            if (page_break)
+                body_ += "<w:p><w:pPr><w:pageBreakBefore/><w:spacing w:after=\"0\"/></w:pPr></w:p>";
+            table_xml(b.grid);
+            // Word needs a paragraph between two tables, or it joins them.
+            body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p>";
+            break;
+        }
+        page_break = false;
+    }
+    if (page_break) // a page without content still takes a page
+        body_ += "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>";
+}
+
+// Each line in a frame at its place on the page; the graphics as one picture behind them.
+void document_builder::positioned_page(const page_layout& p, bool first) {
+    body_ += "<w:p><w:pPr>";
+    if (!first)
+        body_ += "<w:pageBreakBefore/>";
+    body_ += "<w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>";
+    if (!p.background_png.empty())
+        body_ += "<w:r>" + drawing(add_media(p.background_png), p.width, p.height, true) + "</w:r>";
+    body_ += "</w:p>";
+    for (const auto& line : p.lines) {
+        const double size = std::max(1.0, line.size);
+        const double width = line.area.width() * 1.15 + size;
+        body_ += "<w:p><w:pPr><w:framePr w:w=\"" + twips(width) + "\" w:h=\"" +
+                 twips(line.area.height()) +
+                 "\" w:hRule=\"atLeast\" w:wrap=\"none\" "
+                 "w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"" +
+                 twips(line.area.x0) + "\" w:y=\"" + twips(line.baseline - size * 0.9) +
+                 "\"/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + twips(size * 1.15) +
+                 "\" w:lineRule=\"exact\"/></w:pPr>" + runs_xml(line.runs) + "</w:p>";
+    }
+}
+
+std::string document_builder::document(const page_layout& first_page) const {
+    const double margin = keep_layout_ ? 0 : kMargin;
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+           "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
+           body_ + "<w:sectPr><w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
+           twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(margin) + "\" w:right=\"" +
+           twips(margin) + "\" w:bottom=\"" + twips(margin) + "\" w:left=\"" + twips(margin) +
+           "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+}
+
+std::string document_builder::relationships() const {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+        "2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rIdNumbering\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>";
+    for (size_t i = 0; i < media_.size(); ++i)
+        xml += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "image\" Target=\"" +
+               media_[i].first + "\"/>";
+    return xml + "</Relationships>";
+}
+
+// The font and size most body text has, for the document's defaults.
+std::pair<std::string, double> body_style(const std::vector<page_layout>& pages) {
+    std::map<std::pair<std::string, double>, size_t> counts;
+    for (const auto& page : pages)
+        for (const auto& line : page.lines)
+            for (const auto& r : line.runs)
+                counts[{r.font, r.size}] += r.text.size();
+    std::pair<std::string, double> best{"", 11};
+    size_t most = 0;
+    for (const auto& [style, count] : counts)
+        if (count > most) {
+            most = count;
+            best = style;
+        }
+    return best;
+}
+
+} // namespace
+
+bool write_docx(const std::vector<page_layout>& pages, bool keep_layout,
+                const std::filesystem::path& file, std::string& error) {
+    try {
+        document_builder builder(keep_layout);
+        for (size_t i = 0; i < pages.size(); ++i)
+            builder.page(pages[i], i == 0);
+        const auto [font, size] = body_style(pages);
+        zip_writer zip;
+        bool ok = zip.open(file) && zip.add("[Content_Types].xml", docx::content_types()) &&
+                  zip.add("_rels/.rels", docx::package_relationships()) &&
+                  zip.add("docProps/core.xml", docx::core_properties()) &&
+                  zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
+                  zip.add("word/document.xml", builder.document(pages.front())) &&
+                  zip.add("word/styles.xml", docx::styles(font, size)) &&
+                  zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
+                  zip.add("word/_rels/document.xml.rels", builder.relationships());
+        for (const auto& [name, bytes] : builder.media())
+            ok = ok && zip.add("word/" + name, bytes);
+        if (!(ok && zip.close())) {
+            error = "cannot write the Word file";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("Word writer failed: ") + e.what();
+        return false;
+    }
+}
+
+} // namespace pdf2office

@@ -1,0 +1,19 @@
+#pragma once
+// A MuPDF device that records the page's straight rules and, when given a target device, passes
+// everything but visible text on to it (so the page can be rendered without its text).
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include <vector>
+
+#include "pdf2office/raw_page.h"
+
+namespace pdf2office {
+
+// The device writes into rules while the page runs; target may be null. Drop it with
+// fz_drop_device. MuPDF errors propagate as MuPDF errors (fz_try in the caller).
+fz_device* new_page_device(fz_context* ctx, std::vector<rule_segment>* rules, fz_device* target);
+
+} // namespace pdf2office

@@ -1,0 +1,91 @@
+#pragma once
+// What the writers get from a PDF page: positioned text lines for layout-keeping output, and the
+// page's content as blocks in reading order (paragraphs, tables, images) for editable output.
+// Coordinates are PDF points with the origin at the page's top-left corner, y growing downwards.
+// Text is UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pdf2office {
+
+struct box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double width() const { return x1 - x0; }
+    double height() const { return y1 - y0; }
+    double cx() const { return (x0 + x1) / 2; }
+    double cy() const { return (y0 + y1) / 2; }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(const box& other);
+};
+
+// Characters of one style.
+struct run {
+    std::string text;
+    std::string font; // family name without subset prefix or style suffix
+    double size = 0;
+    bool bold = false;
+    bool italic = false;
+    std::uint32_t color = 0; // 0xRRGGBB
+};
+
+// Characters on one baseline without a wide gap.
+struct text_line {
+    box area;
+    double baseline = 0;
+    double size = 0; // the size most of its characters have
+    std::vector<run> runs;
+    std::string text() const;
+};
+
+enum class paragraph_kind { body, heading, bullet_item, numbered_item };
+
+struct paragraph {
+    paragraph_kind kind = paragraph_kind::body;
+    int level = 0; // headings: 1 is the largest
+    box area;
+    double size = 0;
+    std::vector<run> runs;
+    int line_count = 0;
+    std::string text() const;
+};
+
+struct table_cell {
+    int row = 0, col = 0, row_span = 1, col_span = 1;
+    std::vector<paragraph> paragraphs;
+    std::string text() const; // paragraphs joined by line ends
+};
+
+struct table {
+    box area;
+    bool ruled = false;
+    std::vector<double> col_edges; // col count + 1 x positions
+    std::vector<double> row_edges; // row count + 1 y positions
+    std::vector<table_cell> cells; // covering cells only, row-major
+    int rows() const { return static_cast<int>(row_edges.size()) - 1; }
+    int cols() const { return static_cast<int>(col_edges.size()) - 1; }
+};
+
+struct picture {
+    box area;
+    std::string png; // encoded PNG bytes
+};
+
+struct block {
+    enum class kind { paragraph, table, picture } type = kind::paragraph;
+    paragraph text;
+    table grid;
+    picture image;
+    box area() const;
+};
+
+struct page_layout {
+    int number = 0; // 1-based page number in the PDF
+    double width = 0, height = 0;
+    std::vector<text_line> lines; // every text line at its place
+    std::vector<block> blocks;    // reading order
+    std::string background_png;   // page without its text, when asked for
+};
+
+} // namespace pdf2office

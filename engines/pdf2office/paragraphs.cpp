@@ -1,0 +1,210 @@
+#include "pdf2office/paragraphs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "pdf2office/text_rules.h"
+
+namespace pdf2office {
+namespace {
+
+constexpr double kParagraphGap = 1.3;   // line pitches: a wider step starts a paragraph
+constexpr double kWidestPitch = 1.7;    // em: wider line steps are paragraph gaps
+constexpr double kSizeChange = 0.12;    // relative size change that starts a paragraph
+constexpr double kIndent = 0.9;         // em: first-line indent
+constexpr double kHeadingSize = 1.12;   // relative to body text
+constexpr size_t kLongestHeading = 200; // characters
+constexpr int kDeepestHeading = 3;
+
+bool all_bold(const text_line& line) {
+    for (const auto& r : line.runs)
+        if (!r.bold && !r.text.empty() && r.text != " ")
+            return false;
+    return true;
+}
+
+double median_pitch(const std::vector<text_line>& lines) {
+    std::vector<double> steps;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const double step = lines[i].baseline - lines[i - 1].baseline;
+        if (step > 0 && std::fabs(lines[i].size - lines[i - 1].size) < 0.5)
+            steps.push_back(step / std::max(1.0, lines[i].size));
+    }
+    if (steps.empty())
+        return 1.25;
+    // A low quantile: the steps inside paragraphs outnumber the gaps between them on a full
+    // page, but not in a short run of list items or headings.
+    const size_t at = steps.size() * 3 / 10;
+    std::nth_element(steps.begin(), steps.begin() + at, steps.end());
+    return std::clamp(steps[at], 1.0, kWidestPitch);
+}
+
+// Width of the first word of a line, from its average character width.
+double first_word_width(const text_line& line) {
+    const std::string text = line.text();
+    const size_t chars = std::max<size_t>(1, char_count(text));
+    const double per_char = line.area.width() / static_cast<double>(chars);
+    if (is_cjk(first_char(text)))
+        return per_char;
+    const auto space = text.find(' ');
+    const size_t word = space == std::string::npos ? chars : char_count(text.substr(0, space));
+    return per_char * static_cast<double>(word);
+}
+
+bool starts_paragraph(const text_line& prev, const text_line& next, double pitch, double right,
+                      bool prev_is_item_start) {
+    const double em = std::max(1.0, std::max(prev.size, next.size));
+    if (next.baseline - prev.baseline > kParagraphGap * pitch * prev.size + 0.5)
+        return true;
+    if (next.baseline <= prev.baseline - 0.5 * em) // out of order: a new piece of text
+        return true;
+    if (std::fabs(next.size - prev.size) > kSizeChange * std::max(prev.size, next.size))
+        return true;
+    if (all_bold(prev) != all_bold(next))
+        return true;
+    if (match_list_marker(next.text()).kind != list_marker::none)
+        return true;
+    if (next.area.x0 > prev.area.x0 + kIndent * em && !prev_is_item_start)
+        return true;
+    return right - prev.area.x1 > first_word_width(next) + em;
+}
+
+void append_line(paragraph& p, const text_line& line) {
+    if (p.runs.empty()) {
+        p.runs = line.runs;
+        p.area = line.area;
+        p.size = line.size;
+        p.line_count = 1;
+        return;
+    }
+    auto& last = p.runs.back().text;
+    const auto join = join_of(last, line.runs.empty() ? "" : line.runs.front().text);
+    if (join == line_join::drop_hyphen)
+        last.pop_back();
+    else if (join == line_join::space)
+        last += ' ';
+    p.runs.insert(p.runs.end(), line.runs.begin(), line.runs.end());
+    p.area.add(line.area);
+    ++p.line_count;
+}
+
+// Runs of the same style, once lines are joined.
+void merge_runs(paragraph& p) {
+    std::vector<run> merged;
+    for (auto& r : p.runs) {
+        if (!merged.empty() && merged.back().font == r.font && merged.back().size == r.size &&
+            merged.back().bold == r.bold && merged.back().italic == r.italic &&
+            merged.back().color == r.color)
+            merged.back().text += r.text;
+        else if (!r.text.empty())
+            merged.push_back(std::move(r));
+    }
+    p.runs = std::move(merged);
+}
+
+double body_size(const std::vector<page_layout>& pages) {
+    std::map<double, size_t> chars_by_size;
+    for (const auto& page : pages)
+        for (const auto& b : page.blocks)
+            if (b.type == block::kind::paragraph)
+                for (const auto& r : b.text.runs)
+                    chars_by_size[std::round(r.size * 2) / 2] += char_count(r.text);
+    double best = 0;
+    size_t most = 0;
+    for (const auto& [size, count] : chars_by_size)
+        if (count > most) {
+            most = count;
+            best = size;
+        }
+    return best;
+}
+
+bool bold_heading(const paragraph& p) {
+    const std::string text = p.text();
+    if (p.line_count > 1 || char_count(text) > 80 || text.empty())
+        return false;
+    for (const auto& r : p.runs)
+        if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
+            return false;
+    const int last = last_char(text);
+    return last != '.' && last != ',' && last != ':' && last != 0x3002;
+}
+
+void strip_marker(paragraph& p) {
+    const auto marker = match_list_marker(p.text());
+    if (marker.kind == list_marker::none || marker.length >= p.text().size())
+        return;
+    p.kind = marker.kind == list_marker::bullet ? paragraph_kind::bullet_item
+                                                : paragraph_kind::numbered_item;
+    p.level = marker.number;
+    size_t drop = marker.length;
+    for (auto& r : p.runs) {
+        const size_t n = std::min(drop, r.text.size());
+        r.text.erase(0, n);
+        drop -= n;
+        if (drop == 0)
+            break;
+    }
+    std::erase_if(p.runs, [](const run& r) { return r.text.empty(); });
+}
+
+} // namespace
+
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
+    std::vector<paragraph> out;
+    const double pitch = median_pitch(lines);
+    double right = 0;
+    for (const auto& l : lines)
+        right = std::max(right, l.area.x1);
+    bool item_start = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].runs.empty())
+            continue;
+        if (out.empty() || starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start)) {
+            out.emplace_back();
+            item_start = match_list_marker(lines[i].text()).kind != list_marker::none;
+        } else {
+            item_start = false;
+        }
+        append_line(out.back(), lines[i]);
+    }
+    for (auto& p : out)
+        merge_runs(p);
+    return out;
+}
+
+void classify_paragraphs(std::vector<page_layout>& pages) {
+    const double body = body_size(pages);
+    std::vector<double> heading_sizes;
+    for (auto& page : pages)
+        for (auto& b : page.blocks)
+            if (b.type == block::kind::paragraph && body > 0 &&
+                b.text.size >= kHeadingSize * body && char_count(b.text.text()) <= kLongestHeading)
+                heading_sizes.push_back(std::round(b.text.size * 2) / 2);
+    std::sort(heading_sizes.begin(), heading_sizes.end(), std::greater<>());
+    heading_sizes.erase(std::unique(heading_sizes.begin(), heading_sizes.end()),
+                        heading_sizes.end());
+    for (auto& page : pages) {
+        for (auto& b : page.blocks) {
+            if (b.type != block::kind::paragraph)
+                continue;
+            auto& p = b.text;
+            const double size = std::round(p.size * 2) / 2;
+            const auto at = std::find(heading_sizes.begin(), heading_sizes.end(), size);
+            if (at != heading_sizes.end() && char_count(p.text()) <= kLongestHeading) {
+                p.kind = paragraph_kind::heading;
+                p.level = std::min<int>(kDeepestHeading,
+                                        static_cast<int>(at - heading_sizes.begin()) + 1);
+            } else if (body > 0 && size >= body - 0.25 && bold_heading(p)) {
+                p.kind = paragraph_kind::heading;
+                p.level =
+                    std::min<int>(kDeepestHeading, static_cast<int>(heading_sizes.size()) + 1);
+            } else {
+                strip_marker(p);
+            }
+        }
+    }
+}
+
+} // namespace pdf2office

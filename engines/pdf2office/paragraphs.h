@@ -1,0 +1,19 @@
+#pragma once
+// Lines of one column to paragraphs, and the kinds of paragraphs: headings by size and weight
+// relative to the document's body text, bulleted and numbered list items.
+
+#include <vector>
+
+#include "pdf2office/page_model.h"
+
+namespace pdf2office {
+
+// lines: one column's lines, top to bottom. A paragraph ends at a wider line gap, a change of
+// size or weight, an indented first line, a list marker, or a line that stops short although the
+// next line's first word would have fitted.
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines);
+
+// Sets heading kinds and levels over a whole document, and list kinds (removing the markers).
+void classify_paragraphs(std::vector<page_layout>& pages);
+
+} // namespace pdf2office

@@ -1,0 +1,37 @@
+#pragma once
+// Reads pages of one PDF with MuPDF: text lines with their styles, drawn rules, images, and a
+// rendering of the page without its text. One reader belongs to one thread at a time.
+
+#include <filesystem>
+#include <memory>
+
+#include "pdf2office/raw_page.h"
+
+namespace pdf2office {
+
+enum class open_result { ok, password, damaged, failed };
+
+struct page_request {
+    bool images = false;     // embedded images as PNG
+    bool background = false; // the page rendered without text (vectors and images) as PNG
+    double background_dpi = 110;
+};
+
+class pdf_reader {
+public:
+    pdf_reader();
+    ~pdf_reader();
+    pdf_reader(const pdf_reader&) = delete;
+    pdf_reader& operator=(const pdf_reader&) = delete;
+
+    open_result open(const std::filesystem::path& pdf);
+    int page_count() const;
+    // index is 0-based. False when MuPDF fails on the page.
+    bool read_page(int index, const page_request& request, raw_page& page);
+
+private:
+    struct engine;
+    std::unique_ptr<engine> engine_;
+};
+
+} // namespace pdf2office

@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "pdf2office/docx_parts.h"
+#include "pdf2office/office_writers.h"
+#include "pdf2office/pptx_parts.h"
+#include "pdf2office/xml_text.h"
+#include "pdf2office/zip_writer.h"
+
+namespace pdf2office {
+namespace {
+
+constexpr double kEmu = 12700; // per point
+
+std::string emu(double points) {
+    return whole(points * kEmu);
+}
+
+std::string run_xml(const run& r) {
+    const std::string size = whole(std::clamp(r.size, 1.0, 4000.0) * 100);
+    std::string xml = "<a:r><a:rPr lang=\"en-US\" sz=\"" + size + "\" b=\"" + (r.bold ? "1" : "0") +
+                      "\" i=\"" + (r.italic ? "1" : "0") +
+                      "\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"" + hex_color(r.color) +
+                      "\"/></a:solidFill>";
+    if (!r.font.empty()) {
+        const auto font = xml_escape(r.font);
+        xml += "<a:latin typeface=\"" + font + "\"/><a:ea typeface=\"" + font + "\"/>";
+    }
+    return xml + "</a:rPr><a:t>" + xml_escape(r.text) + "</a:t></a:r>";
+}
+
+class slide_builder {
+public:
+    explicit slide_builder(int first_id) : next_id_(first_id) {}
+
+    void picture(const std::string& rel, const box& at) {
+        const std::string id = std::to_string(next_id_++);
+        shapes_ += "<p:pic><p:nvPicPr><p:cNvPr id=\"" + id + "\" name=\"Picture " + id +
+                   "\"/><p:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></p:cNvPicPr><p:nvPr/>"
+                   "</p:nvPicPr><p:blipFill><a:blip r:embed=\"" +
+                   rel + "\"/><a:stretch><a:fillRect/></a:stretch></p:blipFill><p:spPr>" +
+                   frame(at) + "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></p:spPr></p:pic>";
+    }
+
+    // One text box; wrap lets editing reflow the paragraphs, no wrap keeps each line whole.
+    void text_box(const box& at, const std::vector<std::vector<run>>& paragraphs, bool wrap) {
+        const std::string id = std::to_string(next_id_++);
+        shapes_ += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
+                   "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" + frame(at) +
+                   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"
+                   "<p:txBody><a:bodyPr wrap=\"" +
+                   (wrap ? "square" : "none") +
+                   "\" lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" rtlCol=\"0\"><a:noAutofit/>"
+                   "</a:bodyPr><a:lstStyle/>";
+        for (const auto& runs : paragraphs) {
+            shapes_ += "<a:p>";
+            for (const auto& r : runs)
+                if (!r.text.empty())
+                    shapes_ += run_xml(r);
+            shapes_ += "</a:p>";
+        }
+        shapes_ += "</p:txBody></p:sp>";
+    }
+
+    std::string xml() const {
+        return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
+               "<p:sld xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+               "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"><p:cSld>"
+               "<p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
+               "</p:nvGrpSpPr><p:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"0\" "
+               "cy=\"0\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"0\" cy=\"0\"/></a:xfrm>"
+               "</p:grpSpPr>" +
+               shapes_ +
+               "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>"
+               "</p:sld>";
+    }
+
+private:
+    static std::string frame(const box& at) {
+        return "<a:xfrm><a:off x=\"" + emu(std::max(0.0, at.x0)) + "\" y=\"" +
+               emu(std::max(0.0, at.y0)) + "\"/><a:ext cx=\"" + emu(std::max(1.0, at.width())) +
+               "\" cy=\"" + emu(std::max(1.0, at.height())) + "\"/></a:xfrm>";
+    }
+
+    int next_id_;
+    std::string shapes_;
+};
+
+// Text boxes a little wider than the PDF's text: a substituted font may run longer.
+box widened(box b, double size) {
+    b.x1 += b.width() * 0.06 + size;
+    return b;
+}
+
+// List items keep their marker as text: a text box has no numbering of its own here.
+std::vector<run> with_marker(const paragraph& p) {
+    auto runs = p.runs;
+    if (runs.empty() ||
+        (p.kind != paragraph_kind::bullet_item && p.kind != paragraph_kind::numbered_item))
+        return runs;
+    const std::string marker =
+        p.kind == paragraph_kind::bullet_item ? "\u2022 " : std::to_string(p.level) + ". ";
+    runs.front().text.insert(0, marker);
+    return runs;
+}
+
+void editable_text(slide_builder& slide, const page_layout& page) {
+    for (const auto& b : page.blocks) {
+        if (b.type == block::kind::paragraph) {
+            slide.text_box(widened(b.text.area, b.text.size), {with_marker(b.text)}, true);
+        } else if (b.type == block::kind::table) {
+            const auto& t = b.grid;
+            for (const auto& cell : t.cells) {
+                if (cell.paragraphs.empty())
+                    continue;
+                const box at{t.col_edges[cell.col], t.row_edges[cell.row],
+                             t.col_edges[std::min(cell.col + cell.col_span, t.cols())],
+                             t.row_edges[std::min(cell.row + cell.row_span, t.rows())]};
+                std::vector<std::vector<run>> paragraphs;
+                for (const auto& p : cell.paragraphs)
+                    paragraphs.push_back(p.runs);
+                slide.text_box(at, paragraphs, true);
+            }
+        }
+    }
+}
+
+std::string slide_relationships(const std::string& image) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+                      "openxmlformats.org/officeDocument/2006/relationships/slideLayout\" "
+                      "Target=\"../slideLayouts/slideLayout1.xml\"/>";
+    if (!image.empty())
+        xml += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+               "officeDocument/2006/relationships/image\" Target=\"../media/" +
+               image + "\"/>";
+    return xml + "</Relationships>";
+}
+
+bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool keep_layout) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const auto& page = pages[i];
+        const std::string n = std::to_string(i + 1);
+        slide_builder slide(2);
+        std::string image;
+        if (!page.background_png.empty()) {
+            image = "image" + n + ".png";
+            slide.picture("rId2", {0, 0, page.width, page.height});
+            if (!zip.add("ppt/media/" + image, page.background_png))
+                return false;
+        }
+        if (keep_layout) {
+            for (const auto& line : page.lines)
+                slide.text_box(widened(line.area, line.size), {line.runs}, false);
+        } else {
+            editable_text(slide, page);
+        }
+        if (!zip.add("ppt/slides/slide" + n + ".xml", slide.xml()) ||
+            !zip.add("ppt/slides/_rels/slide" + n + ".xml.rels", slide_relationships(image)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool write_pptx(const std::vector<page_layout>& pages, bool keep_layout,
+                const std::filesystem::path& file, std::string& error) {
+    try {
+        // PowerPoint takes slides from 1 inch to 56 inches on a side.
+        const auto side = [](double points) {
+            return std::clamp(std::llround(points * kEmu), 914400LL, 51206400LL);
+        };
+        zip_writer zip;
+        bool ok =
+            zip.open(file) && zip.add("[Content_Types].xml", pptx::content_types(pages.size())) &&
+            zip.add("_rels/.rels", pptx::package_relationships()) &&
+            zip.add("docProps/core.xml", docx::core_properties()) &&
+            zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
+            zip.add("ppt/presentation.xml",
+                    pptx::presentation(pages.size(), side(pages.front().width),
+                                       side(pages.front().height))) &&
+            zip.add("ppt/_rels/presentation.xml.rels",
+                    pptx::presentation_relationships(pages.size())) &&
+            zip.add("ppt/slideMasters/slideMaster1.xml", pptx::slide_master()) &&
+            zip.add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+                    pptx::slide_master_relationships()) &&
+            zip.add("ppt/slideLayouts/slideLayout1.xml", pptx::slide_layout()) &&
+            zip.add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+                    pptx::slide_layout_relationships()) &&
+            zip.add("ppt/theme/theme1.xml", pptx::theme()) && add_slides(zip, pages, keep_layout);
+        if (!(ok && zip.close())) {
+            error = "cannot write the PowerPoint file";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("PowerPoint writer failed: ") + e.what();
+        return false;
+    }
+}
+
+} // namespace pdf2office

@@ -1,0 +1,136 @@
+#include "pdf2office/reading_order.h"
+
+#include <algorithm>
+
+namespace pdf2office {
+namespace {
+
+constexpr double kGutter = 6; // points: narrowest white band that separates columns
+constexpr int kDeepest = 40;
+
+using group = std::vector<size_t>;
+
+struct gap {
+    double from, to;
+};
+
+// White bands across the items along x (vertical gutters) or along y.
+std::vector<gap> gaps_of(const std::vector<box>& items, const group& g, bool along_x,
+                         double min_width) {
+    std::vector<gap> spans;
+    for (size_t i : g)
+        spans.push_back(along_x ? gap{items[i].x0, items[i].x1} : gap{items[i].y0, items[i].y1});
+    std::sort(spans.begin(), spans.end(),
+              [](const gap& a, const gap& b) { return a.from < b.from; });
+    std::vector<gap> gaps;
+    double reach = spans.empty() ? 0 : spans.front().to;
+    for (size_t k = 1; k < spans.size(); ++k) {
+        if (spans[k].from - reach >= min_width)
+            gaps.push_back({reach, spans[k].from});
+        reach = std::max(reach, spans[k].to);
+    }
+    return gaps;
+}
+
+std::vector<group> split(const std::vector<box>& items, const group& g,
+                         const std::vector<gap>& gaps, bool along_x) {
+    std::vector<group> parts(gaps.size() + 1);
+    for (size_t i : g) {
+        const double at = along_x ? items[i].cx() : items[i].cy();
+        size_t k = 0;
+        while (k < gaps.size() && at > gaps[k].to)
+            ++k;
+        parts[k].push_back(i);
+    }
+    std::erase_if(parts, [](const group& p) { return p.empty(); });
+    return parts;
+}
+
+bool shares_gutter(const std::vector<gap>& a, const std::vector<gap>& b) {
+    for (const auto& x : a)
+        for (const auto& y : b)
+            if (std::min(x.to, y.to) - std::max(x.from, y.from) >= kGutter / 2)
+                return true;
+    return false;
+}
+
+void sort_top_down(const std::vector<box>& items, group& g) {
+    std::sort(g.begin(), g.end(), [&](size_t a, size_t b) {
+        return items[a].y0 != items[b].y0 ? items[a].y0 < items[b].y0 : items[a].x0 < items[b].x0;
+    });
+}
+
+void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out);
+
+// Slices along horizontal bands; runs of slices with a common gutter are cut again as one.
+void cut_slices(const std::vector<box>& items, const std::vector<group>& slices, int depth,
+                std::vector<group>& out) {
+    group plain; // consecutive slices without a gutter: one column of text
+    size_t k = 0;
+    while (k < slices.size()) {
+        auto gutters = gaps_of(items, slices[k], true, kGutter);
+        if (gutters.empty()) {
+            plain.insert(plain.end(), slices[k].begin(), slices[k].end());
+            ++k;
+            continue;
+        }
+        if (!plain.empty()) {
+            sort_top_down(items, plain);
+            out.push_back(std::move(plain));
+            plain.clear();
+        }
+        group merged = slices[k];
+        while (++k < slices.size()) {
+            const auto next = gaps_of(items, slices[k], true, kGutter);
+            if (next.empty() || !shares_gutter(gutters, next))
+                break;
+            merged.insert(merged.end(), slices[k].begin(), slices[k].end());
+            gutters = gaps_of(items, merged, true, kGutter);
+            if (gutters.empty()) {
+                // The common gutter closed up: keep the merged run without the last slice.
+                merged.resize(merged.size() - slices[k].size());
+                break;
+            }
+        }
+        cut(items, std::move(merged), depth + 1, out);
+    }
+    if (!plain.empty()) {
+        sort_top_down(items, plain);
+        out.push_back(std::move(plain));
+    }
+}
+
+void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out) {
+    if (g.size() <= 1 || depth > kDeepest) {
+        sort_top_down(items, g);
+        out.push_back(std::move(g));
+        return;
+    }
+    const auto columns = gaps_of(items, g, true, kGutter);
+    if (!columns.empty()) {
+        for (auto& part : split(items, g, columns, true))
+            cut(items, std::move(part), depth + 1, out);
+        return;
+    }
+    const auto bands = gaps_of(items, g, false, 0.01);
+    if (bands.empty()) {
+        sort_top_down(items, g);
+        out.push_back(std::move(g));
+        return;
+    }
+    cut_slices(items, split(items, g, bands, false), depth, out);
+}
+
+} // namespace
+
+std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items) {
+    std::vector<group> out;
+    group all(items.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    if (!all.empty())
+        cut(items, std::move(all), 0, out);
+    return out;
+}
+
+} // namespace pdf2office

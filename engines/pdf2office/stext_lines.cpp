@@ -1,0 +1,312 @@
+#include "pdf2office/stext_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "pdf2office/text_rules.h"
+
+namespace pdf2office {
+namespace {
+
+constexpr double kColumnGap = 1.2; // em: a wider gap starts a new line (column, table cell)
+constexpr double kMarkerGap = 6;   // em: widest gap between a list marker and its text
+constexpr double kWordGap = 0.17;  // em above the line's letter spacing: a word space
+constexpr double kSameSize = 0.25; // points: sizes closer than this are one size
+
+struct glyph {
+    int c = 0;
+    box area;
+    double baseline = 0;
+    double size = 0;
+    fz_font* font = nullptr;
+    std::uint32_t color = 0;
+};
+
+bool contains(std::string_view name, const char* part) {
+    return name.find(part) != std::string_view::npos;
+}
+
+bool is_bold(fz_context* ctx, fz_font* font) {
+    const std::string_view name = fz_font_name(ctx, font);
+    return fz_font_is_bold(ctx, font) || contains(name, "Bold") || contains(name, "Black") ||
+           contains(name, "Heavy") || contains(name, "Semibold") || contains(name, "bold");
+}
+
+bool is_italic(fz_context* ctx, fz_font* font) {
+    const std::string_view name = fz_font_name(ctx, font);
+    return fz_font_is_italic(ctx, font) || contains(name, "Italic") || contains(name, "Oblique") ||
+           contains(name, "italic");
+}
+
+run style_of(fz_context* ctx, const glyph& g) {
+    run r;
+    r.font = g.font ? font_family(fz_font_name(ctx, g.font)) : std::string();
+    r.size = std::round(g.size * 2) / 2;
+    r.bold = g.font && is_bold(ctx, g.font);
+    r.italic = g.font && is_italic(ctx, g.font);
+    r.color = g.color & 0xFFFFFF;
+    return r;
+}
+
+bool same_style(const run& a, const run& b) {
+    return a.font == b.font && std::fabs(a.size - b.size) < kSameSize && a.bold == b.bold &&
+           a.italic == b.italic && a.color == b.color;
+}
+
+// The usual gap between letters of a line: letter-spaced text has a wide one.
+double letter_spacing(const std::vector<glyph>& glyphs) {
+    std::vector<double> gaps;
+    for (size_t i = 1; i < glyphs.size(); ++i)
+        if (glyphs[i].c != ' ' && glyphs[i - 1].c != ' ')
+            gaps.push_back(glyphs[i].area.x0 - glyphs[i - 1].area.x1);
+    if (gaps.size() < 3)
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return std::max(0.0, gaps[gaps.size() / 2]);
+}
+
+class line_builder {
+public:
+    line_builder(fz_context* ctx, std::vector<text_line>& out,
+                 const std::vector<rule_segment>& rules)
+        : ctx_(ctx), out_(out) {
+        for (const auto& r : rules)
+            if (!r.horizontal)
+                walls_.push_back(r.area);
+    }
+
+    void add_line(const std::vector<glyph>& glyphs) {
+        const double spacing = letter_spacing(glyphs);
+        const glyph* prev = nullptr;
+        for (const auto& g : glyphs) {
+            if (prev != nullptr) {
+                const double gap = g.area.x0 - prev->area.x1;
+                const double em = std::max(1.0, std::max(g.size, prev->size));
+                if (wall_between(*prev, g)) {
+                    finish();
+                } else if (gap > kColumnGap * em || gap < -em) {
+                    // A list marker set apart from its text by a tab stays with the text.
+                    if (gap > 0 && gap < kMarkerGap * em && is_lone_marker())
+                        add_space();
+                    else
+                        finish();
+                } else if (g.c != ' ' && gap > (kWordGap * em) + spacing)
+                    add_space();
+            }
+            add_glyph(g);
+            prev = &g;
+        }
+        finish();
+    }
+
+private:
+    bool wall_between(const glyph& a, const glyph& b) const {
+        const double y = (b.area.y0 + b.area.y1) / 2;
+        for (const auto& w : walls_)
+            if (w.cx() >= a.area.x1 - 1 && w.cx() <= b.area.x0 + 1 && y >= w.y0 && y <= w.y1)
+                return true;
+        return false;
+    }
+
+    bool is_lone_marker() const {
+        if (count_ == 0 || count_ > 4)
+            return false;
+        std::string text;
+        for (const auto& r : current_.runs)
+            text += r.text;
+        const auto marker = match_list_marker(text);
+        return marker.kind != list_marker::none && marker.length >= text.size();
+    }
+
+    void add_space() {
+        if (!current_.runs.empty() && !ends_with_space())
+            current_.runs.back().text += ' ';
+    }
+
+    bool ends_with_space() const {
+        const auto& text = current_.runs.back().text;
+        return !text.empty() && text.back() == ' ';
+    }
+
+    void add_glyph(const glyph& g) {
+        if (g.c == ' ') {
+            if (!current_.runs.empty())
+                add_space();
+            return;
+        }
+        const run style = style_of(ctx_, g);
+        if (current_.runs.empty() || !same_style(current_.runs.back(), style))
+            current_.runs.push_back(style);
+        append_utf8(current_.runs.back().text, g.c);
+        if (count_ == 0) {
+            current_.area = g.area;
+            current_.baseline = g.baseline;
+        } else {
+            current_.area.add(g.area);
+        }
+        ++count_;
+        sizes_.push_back(g.size);
+    }
+
+    void finish() {
+        if (count_ > 0) {
+            auto& last = current_.runs.back().text;
+            while (!last.empty() && last.back() == ' ')
+                last.pop_back();
+            std::nth_element(sizes_.begin(), sizes_.begin() + sizes_.size() / 2, sizes_.end());
+            current_.size = sizes_[sizes_.size() / 2];
+            out_.push_back(std::move(current_));
+        }
+        current_ = {};
+        sizes_.clear();
+        count_ = 0;
+    }
+
+    fz_context* ctx_;
+    std::vector<text_line>& out_;
+    text_line current_;
+    std::vector<double> sizes_;
+    int count_ = 0;
+    std::vector<box> walls_; // vertical rules
+};
+
+bool lone_marker(const text_line& line) {
+    const std::string text = line.text();
+    const auto marker = match_list_marker(text);
+    return marker.kind != list_marker::none && marker.length >= text.size();
+}
+
+// The text a marker belongs to: on its baseline, starting a little to its right.
+int marker_target(const std::vector<text_line>& lines, size_t m) {
+    const auto& marker = lines[m];
+    const double em = std::max(1.0, marker.size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        if (i != m && std::fabs(l.baseline - marker.baseline) < 0.35 * em &&
+            l.area.x0 >= marker.area.x1 - 0.5 && l.area.x0 - marker.area.x1 < kMarkerGap * em &&
+            !lone_marker(l))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void attach_markers(std::vector<text_line>& lines) {
+    std::vector<bool> gone(lines.size(), false);
+    for (size_t m = 0; m < lines.size(); ++m) {
+        if (!lone_marker(lines[m]))
+            continue;
+        const int target = marker_target(lines, m);
+        if (target < 0)
+            continue;
+        auto& line = lines[static_cast<size_t>(target)];
+        auto runs = lines[m].runs;
+        runs.back().text += ' ';
+        runs.insert(runs.end(), line.runs.begin(), line.runs.end());
+        line.runs = std::move(runs);
+        line.area.add(lines[m].area);
+        gone[m] = true;
+    }
+    std::vector<text_line> kept;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!gone[i])
+            kept.push_back(std::move(lines[i]));
+    lines = std::move(kept);
+}
+
+glyph glyph_of(const fz_stext_char* ch) {
+    const fz_rect r = fz_rect_from_quad(ch->quad);
+    glyph g;
+    g.c = ch->c;
+    g.area = {r.x0, r.y0, r.x1, r.y1};
+    g.baseline = ch->origin.y;
+    g.size = ch->size;
+    g.font = ch->font;
+    g.color = static_cast<std::uint32_t>(ch->color);
+    return g;
+}
+
+bool printable(int c) {
+    return c >= 0x20 && c != 0x7F && c != 0xFFFD && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+} // namespace
+
+void append_utf8(std::string& out, int c) {
+    const auto u = static_cast<unsigned>(c);
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+std::string font_family(const char* pdf_name) {
+    std::string name = pdf_name ? pdf_name : "";
+    const auto plus = name.find('+');
+    if (plus == 6)
+        name.erase(0, 7);
+    const auto cut = name.find_first_of("-,");
+    if (cut != std::string::npos)
+        name.erase(cut);
+    struct known {
+        const char* prefix;
+        const char* family;
+    };
+    static const known kKnown[] = {
+        {"LiberationSerif", "Liberation Serif"},
+        {"LiberationSans", "Liberation Sans"},
+        {"LiberationMono", "Liberation Mono"},
+        {"TimesNewRoman", "Times New Roman"},
+        {"Times", "Times New Roman"},
+        {"Arial", "Arial"},
+        {"CourierNew", "Courier New"},
+        {"Courier", "Courier New"},
+        {"DejaVuSansMono", "DejaVu Sans Mono"},
+        {"DejaVuSans", "DejaVu Sans"},
+        {"DejaVuSerif", "DejaVu Serif"},
+        {"NotoSansCJK", "Noto Sans CJK SC"},
+        {"NotoSerifCJK", "Noto Serif CJK SC"},
+        {"Helvetica", "Liberation Sans"},
+    };
+    for (const auto& k : kKnown)
+        if (name.rfind(k.prefix, 0) == 0)
+            return k.family;
+    return name;
+}
+
+std::vector<text_line> lines_of(fz_context* ctx, fz_stext_page* page,
+                                const std::vector<rule_segment>& rules) {
+    std::vector<text_line> lines;
+    line_builder builder(ctx, lines, rules);
+    std::vector<glyph> glyphs;
+    for (auto* block = page->first_block; block; block = block->next) {
+        if (block->type != FZ_STEXT_BLOCK_TEXT)
+            continue;
+        for (auto* line = block->u.t.first_line; line; line = line->next) {
+            glyphs.clear();
+            for (auto* ch = line->first_char; ch; ch = ch->next)
+                if (printable(ch->c))
+                    glyphs.push_back(glyph_of(ch));
+            if (line->wmode == 0 && std::fabs(line->dir.y) < 0.1 && line->dir.x > 0)
+                builder.add_line(glyphs);
+            else
+                builder.add_line({}); // rotated text: kept out of the flow
+        }
+    }
+    attach_markers(lines);
+    return lines;
+}
+
+} // namespace pdf2office

@@ -1,0 +1,183 @@
+// The layout analysis on generated pages: paragraphs, reading order, headings, lists, tables,
+// word spaces and CJK text.
+#include <gtest/gtest.h>
+
+#include "pdf2office/page_analysis.h"
+#include "pdf2office/paragraphs.h"
+#include "pdf2office/pdf_reader.h"
+#include "sample_pdf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using pdf2office::block;
+using pdf2office::page_layout;
+using pdf2office::paragraph_kind;
+using pdf2office_test::page_content;
+
+std::vector<page_layout> layout_of(const std::vector<page_content>& pages) {
+    test_support::temp_dir dir;
+    const auto pdf = dir.path() / "sample.pdf";
+    pdf2office_test::write_pdf(pdf, pages);
+    pdf2office::pdf_reader reader;
+    EXPECT_EQ(reader.open(pdf), pdf2office::open_result::ok);
+    std::vector<page_layout> out;
+    for (int i = 0; i < reader.page_count(); ++i) {
+        pdf2office::raw_page raw;
+        EXPECT_TRUE(reader.read_page(i, {}, raw));
+        out.push_back(pdf2office::analyse_page(std::move(raw)));
+    }
+    pdf2office::classify_paragraphs(out);
+    return out;
+}
+
+std::vector<std::string> texts_of(const page_layout& page) {
+    std::vector<std::string> texts;
+    for (const auto& b : page.blocks)
+        texts.push_back(b.type == block::kind::paragraph ? b.text.text() : "<table>");
+    return texts;
+}
+
+// Courier lines of equal length make a justified block: nothing but the gaps ends a paragraph.
+TEST(LayoutAnalysis, LinesJoinIntoParagraphsAcrossBreaksAndHyphens) {
+    page_content page;
+    page.text(72, 100, 10, "The quick brown fox jumps over", "F5")
+        .text(72, 112, 10, "a lazy dog and runs to the effi-", "F5")
+        .text(72, 124, 10, "cient field, where it rests.", "F5")
+        .text(72, 150, 10, "A second paragraph after a gap", "F5")
+        .text(72, 162, 10, "that has two lines of its own.", "F5")
+        .text(72, 174, 10, "Short line.", "F5")
+        .text(72, 186, 10, "Next paragraph after a short", "F5")
+        .text(72, 198, 10, "last line.", "F5");
+    const auto pages = layout_of({page});
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(texts_of(pages[0]),
+              (std::vector<std::string>{
+                  "The quick brown fox jumps over a lazy dog and runs to the efficient field, "
+                  "where it rests.",
+                  "A second paragraph after a gap that has two lines of its own. Short line.",
+                  "Next paragraph after a short last line."}));
+}
+
+TEST(LayoutAnalysis, TwoColumnsAreReadColumnByColumnUnderAFullWidthHeading) {
+    page_content page;
+    page.text(72, 60, 20, "A Heading Across Both Columns", "F2");
+    for (int i = 0; i < 4; ++i) {
+        page.text(72, 110 + 12.0 * i, 10, i == 3 ? "left end." : "Left column text goes on here",
+                  "F5");
+        page.text(320, 110 + 12.0 * i, 10, i == 3 ? "right end." : "Right column text on and on",
+                  "F5");
+    }
+    const auto pages = layout_of({page});
+    const auto texts = texts_of(pages[0]);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "A Heading Across Both Columns");
+    EXPECT_EQ(texts[1].rfind("Left column", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[1].substr(texts[1].size() - 9), "left end.");
+    EXPECT_EQ(texts[2].rfind("Right column", 0), 0u) << texts[2];
+    EXPECT_EQ(pages[0].blocks[0].text.kind, paragraph_kind::heading);
+    EXPECT_EQ(pages[0].blocks[0].text.level, 1);
+}
+
+TEST(LayoutAnalysis, HeadingsByRelativeSizeAndWeightStylesAndLists) {
+    page_content page;
+    page.text(72, 60, 22, "Main Title", "F2")
+        .text(72, 100, 16, "Section Heading", "F1")
+        .text(72, 130, 11, "Bold Run-in Heading", "F2")
+        .text(72, 150, 11, "Body text in italics.", "F3")
+        .text(72, 175, 11, "- first bulleted item")
+        .text(72, 190, 11, "- second bulleted item")
+        .text(72, 215, 11, "1. first numbered item")
+        .text(72, 230, 11, "2. second numbered item")
+        .text(72, 255, 11, "Plain body text closes the page.");
+    const auto pages = layout_of({page});
+    const auto& blocks = pages[0].blocks;
+    ASSERT_EQ(blocks.size(), 9u);
+    struct expected {
+        paragraph_kind kind;
+        int level;
+        std::string text;
+    };
+    const expected rows[] = {
+        {paragraph_kind::heading, 1, "Main Title"},
+        {paragraph_kind::heading, 2, "Section Heading"},
+        {paragraph_kind::heading, 3, "Bold Run-in Heading"},
+        {paragraph_kind::body, 0, "Body text in italics."},
+        {paragraph_kind::bullet_item, 1, "first bulleted item"},
+        {paragraph_kind::bullet_item, 1, "second bulleted item"},
+        {paragraph_kind::numbered_item, 1, "first numbered item"},
+        {paragraph_kind::numbered_item, 2, "second numbered item"},
+        {paragraph_kind::body, 0, "Plain body text closes the page."},
+    };
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        EXPECT_EQ(blocks[i].text.kind, rows[i].kind);
+        EXPECT_EQ(blocks[i].text.level, rows[i].level);
+        EXPECT_EQ(blocks[i].text.text(), rows[i].text);
+    }
+    EXPECT_TRUE(blocks[0].text.runs[0].bold);
+    EXPECT_TRUE(blocks[3].text.runs[0].italic);
+    EXPECT_FALSE(blocks[3].text.runs[0].bold);
+}
+
+TEST(LayoutAnalysis, RuledTableBecomesAGridWithAMergedHeaderCell) {
+    page_content page;
+    page.text(72, 260, 11, "Text above the table.");
+    for (double y : {300.0, 320.0, 340.0, 360.0})
+        page.hline(72, 372, y);
+    page.vline(72, 300, 360).vline(272, 300, 360).vline(372, 300, 360).vline(172, 320, 360);
+    page.text(80, 305, 10, "Region", "F2").text(280, 305, 10, "Total", "F2");
+    page.text(80, 325, 10, "North").text(180, 325, 10, "12").text(280, 325, 10, "1,200.50");
+    page.text(80, 345, 10, "South").text(180, 345, 10, "7").text(280, 345, 10, "35%");
+    page.text(72, 400, 11, "Text below the table.");
+    const auto pages = layout_of({page});
+    EXPECT_EQ(texts_of(pages[0]), (std::vector<std::string>{"Text above the table.", "<table>",
+                                                            "Text below the table."}));
+    const auto& grid = pages[0].blocks[1].grid;
+    EXPECT_TRUE(grid.ruled);
+    ASSERT_EQ(grid.rows(), 3);
+    ASSERT_EQ(grid.cols(), 3);
+    ASSERT_EQ(grid.cells.size(), 8u);
+    EXPECT_EQ(grid.cells[0].col_span, 2);
+    EXPECT_EQ(grid.cells[0].text(), "Region");
+    EXPECT_EQ(grid.cells[1].text(), "Total");
+    std::vector<std::string> body;
+    for (size_t i = 2; i < grid.cells.size(); ++i)
+        body.push_back(grid.cells[i].text());
+    EXPECT_EQ(body, (std::vector<std::string>{"North", "12", "1,200.50", "South", "7", "35%"}));
+}
+
+TEST(LayoutAnalysis, AlignedColumnsWithoutRulesBecomeATable) {
+    page_content page;
+    page.text(72, 100, 11, "Fruit").text(200, 100, 11, "Price").text(330, 100, 11, "Stock");
+    page.text(72, 116, 11, "Apple").text(200, 116, 11, "1.20").text(330, 116, 11, "40");
+    page.text(72, 132, 11, "Banana").text(200, 132, 11, "0.80").text(330, 132, 11, "125");
+    const auto pages = layout_of({page});
+    const auto& blocks = pages[0].blocks;
+    ASSERT_EQ(blocks.size(), 1u);
+    ASSERT_EQ(blocks[0].type, block::kind::table);
+    const auto& grid = blocks[0].grid;
+    EXPECT_FALSE(grid.ruled);
+    EXPECT_EQ(grid.rows(), 3);
+    EXPECT_EQ(grid.cols(), 3);
+    EXPECT_EQ(grid.cells[4].text(), "1.20");
+    EXPECT_EQ(grid.cells[8].text(), "125");
+}
+
+TEST(LayoutAnalysis, WordSpacesComeFromGapsNotFromLetterSpacing) {
+    page_content page;
+    page.text(72, 100, 12, "Letter spaced words", "F1", 2.5);
+    page.raw("BT /F1 12 Tf 0 Tc 72 700 Td [(Kerned) -400 (apart) 30 (still) -60 (one)] TJ ET");
+    const auto texts = texts_of(layout_of({page})[0]);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Letter spaced words", "Kerned apartstillone"}));
+}
+
+TEST(LayoutAnalysis, ChineseLinesJoinWithoutSpaces) {
+    page_content page;
+    page.cjk(72, 100, 12, u"中文段落的第一行文字");
+    page.cjk(72, 116, 12, u"继续到第二行。");
+    const auto texts = texts_of(layout_of({page})[0]);
+    EXPECT_EQ(texts, (std::vector<std::string>{"中文段落的第一行文字继续到第二行。"}));
+}
+
+} // namespace
