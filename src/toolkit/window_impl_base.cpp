@@ -96,8 +96,9 @@ bool WindowImplBase::Create(WindowImplBase* owner, std::string title, window_sty
                   builder.GetLastError().c_str());
         return false;
     }
-    m_pm.AttachDialog(std::move(root));
+    // The window hears its notifications before the pages that register while the tree joins.
     m_pm.AddNotifier(this);
+    m_pm.AttachDialog(std::move(root));
     auto client = m_pm.GetClientSize();
     screen_rect_ = {screen_rect.left, screen_rect.top, screen_rect.left + client.cx,
                     screen_rect.top + client.cy};

@@ -4,7 +4,8 @@
 // A derived window names its class and skin file, makes its own control classes
 // (IDialogBuilderCallback), gets its notifications (INotifyUI) and handles the few window
 // messages the program uses. Life of a window:
-//   Create: the layout is built, every control initialised, then InitWindow runs.
+//   Create: the layout is built, every control initialised, then InitWindow runs. The window is
+//     the first notifier of its paint manager; controls may register more while they initialise.
 //   ShowWindow: the first showing posts "windowinit" to the window's notifiers.
 //   ShowModal: shows the window and runs the loop until the window is closed; returns the code
 //     given to Close. Windows it owns are disabled meanwhile as far as the screen goes.
