@@ -194,6 +194,8 @@ void shift_to_origin(raw_page& out, double dx, double dy) {
         shift(image.area);
 }
 
+void quiet(void*, const char*) {}
+
 } // namespace
 
 pdf_reader::pdf_reader() = default;
@@ -205,6 +207,9 @@ open_result pdf_reader::open(const std::filesystem::path& pdf) {
     if (engine_->ctx == nullptr)
         return open_result::failed;
     fz_context* ctx = engine_->ctx;
+    // The caller reports failures itself; MuPDF's own notes would only clutter its output.
+    fz_set_error_callback(ctx, quiet, nullptr);
+    fz_set_warning_callback(ctx, quiet, nullptr);
     const std::string name = pdf.string();
     fz_document* doc = nullptr;
     int result = 0; // 0 ok, 1 password, 2 damaged

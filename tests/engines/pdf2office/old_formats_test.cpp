@@ -1,0 +1,46 @@
+// Word 97 and Excel 97 outputs, saved by LibreOfficeKit from the OOXML writers' files.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "pdf2office/pdf2office.h"
+#include "sample_pdf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool office_installed() {
+    const char* configured = std::getenv("KALPORA_LIBREOFFICE_PROGRAM");
+    const std::filesystem::path program =
+        configured && *configured ? configured : "/usr/lib/libreoffice/program";
+    return std::filesystem::exists(program / "soffice");
+}
+
+TEST(OldOfficeFormats, DocAndXlsAreCompoundFilesAndLeaveNoIntermediateFiles) {
+    if (!office_installed())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    test_support::temp_dir dir;
+    const auto pdf = dir.path() / "input.pdf";
+    pdf2office_test::page_content page;
+    page.text(72, 100, 12, "Saved by the office in the old format.");
+    pdf2office_test::write_pdf(pdf, {page});
+    for (auto format : {pdf2office::office_format::doc, pdf2office::office_format::xls}) {
+        const auto out =
+            dir.path() / (format == pdf2office::office_format::doc ? "out.doc" : "out.xls");
+        std::string message;
+        ASSERT_EQ(pdf2office::convert_pdf_to_office(pdf, out, format, true, {}, message),
+                  pdf2office::kConverted)
+            << message;
+        const std::string head = test_support::read_file(out).substr(0, 8);
+        EXPECT_EQ(head, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"input.pdf", "out.doc", "out.xls"}));
+}
+
+} // namespace
