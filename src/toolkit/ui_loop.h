@@ -45,6 +45,7 @@ public:
     void post(std::function<void()> task);
 
     // Runs f on the user-interface thread and returns its result; directly when called there.
+    // The user-interface thread must never wait for a thread that may be inside invoke().
     // Throws std::runtime_error when there is no user-interface thread or the loop drops the task,
     // and passes on what f throws.
     template <typename F>

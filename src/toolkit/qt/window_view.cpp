@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QUrl>
+#include <QWindow>
 #include <functional>
 
 #include "platform/encoding.h"
@@ -90,6 +91,8 @@ QPixmap pixmap_of(CControlUI& c) {
 } // namespace
 
 window_widget::window_widget(window_view& view) : view_(view) {
+    // The skins draw their own caption with minimise and close buttons.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAcceptDrops(true);
     setMouseTracking(true);
 }
@@ -130,6 +133,27 @@ bool window_widget::eventFilter(QObject* watched, QEvent* event) {
             msg.id = WM_MOUSEMOVE;
             msg.mouse = {at.x(), at.y()};
             view_.window().SendMessage(std::move(msg));
+        }
+    } else if (event->type() == QEvent::MouseButtonPress ||
+               event->type() == QEvent::MouseButtonDblClick) {
+        // A press on the caption band (not on one of its buttons) moves the window; a double
+        // click there is the caption double click of the system.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        bool interactive = qobject_cast<QAbstractButton*>(watched) ||
+                           qobject_cast<QLineEdit*>(watched) || qobject_cast<QComboBox*>(watched);
+        if (widget && !interactive && mouse->button() == Qt::LeftButton) {
+            QPoint at = widget->mapTo(this, mouse->position().toPoint());
+            if (at.y() < view_.window().GetPaintManager().GetCaptionHeight()) {
+                if (event->type() == QEvent::MouseButtonDblClick) {
+                    window_message msg;
+                    msg.id = WM_NCLBUTTONDBLCLK;
+                    view_.window().SendMessage(std::move(msg));
+                } else if (windowHandle()) {
+                    windowHandle()->startSystemMove();
+                }
+                return true;
+            }
         }
     } else if (event->type() == QEvent::Leave && watched == this) {
         view_.window().GetPaintManager().MovePointer(std::nullopt);
