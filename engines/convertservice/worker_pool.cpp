@@ -46,9 +46,10 @@ void worker_pool::serve(worker_slot& slot) {
     job next;
     while (take(next)) {
         try {
-            if (sends_progress(next.request.func_id))
-                send_(progress_frame(next.request));
-            send_(slot.run(next.request, next.frame, timeout_));
+            send_(slot.run(next.request, next.frame, timeout_, [&] {
+                if (sends_progress(next.request.func_id))
+                    send_(progress_frame(next.request));
+            }));
         } catch (const std::exception& e) {
             send_(failure_frame(next.request, engine_failure, e.what()));
         } catch (...) {

@@ -155,10 +155,12 @@ void worker_slot::drop_worker() {
 }
 
 S_RPC_MESSAGE worker_slot::run(const s_service_request& request, const S_RPC_MESSAGE& frame,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout,
+                               const std::function<void()>& on_begin) {
     std::string why;
     if (!ensure_worker(why))
         return failure_frame(request, service_unavailable, why);
+    on_begin();
     arm(timeout, [child = child_] { child->terminate(); });
     auto reply = exchange(frame);
     const bool fired = disarm();

@@ -35,9 +35,10 @@ public:
     worker_slot& operator=(const worker_slot&) = delete;
 
     // The final result frame for the request: the worker's own, or the failure the slot saw
-    // (worker not startable, crashed, timed out).
+    // (worker not startable, crashed, timed out). `on_begin` is called once a worker is ready for
+    // the request, just before it gets it.
     S_RPC_MESSAGE run(const s_service_request& request, const S_RPC_MESSAGE& frame,
-                      std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout, const std::function<void()>& on_begin);
 
     // Kills the worker; later runs fail at once.
     void stop();
