@@ -76,8 +76,10 @@ protected:
         c.ready_event = script.ready_event;
         c.service_path = dir.gbk() + "service/" + exe_name;
         c.ready_timeout = 20s;
-        c.send_report = [this](const std::string& path, const std::string& body) {
-            httplib::Client client("127.0.0.1", http.port());
+        // The start thread is detached and may still be reporting when a test ends: it gets
+        // the port, never the fixture.
+        c.send_report = [port = http.port()](const std::string& path, const std::string& body) {
+            httplib::Client client("127.0.0.1", port);
             client.Post("/" + path, body, "application/json");
         };
         return c;
