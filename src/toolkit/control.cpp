@@ -158,6 +158,12 @@ bool CControlUI::Activate() {
     return true;
 }
 
+void CControlUI::Event(TEventUI& event) {
+    if (event_handler_)
+        event_handler_(event);
+    DoEvent(event);
+}
+
 void CControlUI::DoEvent(TEventUI&) {}
 
 void CControlUI::SetManager(CPaintManagerUI* manager, CContainerUI* parent, bool init) {

@@ -11,6 +11,7 @@
 // Texts are GBK. Setters that change nothing send nothing.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -122,8 +123,14 @@ public:
     // Returns false when the control is hidden or disabled.
     virtual bool Activate();
 
-    // Toolkit events (timers, pointer, focus); the default does nothing.
+    // Toolkit events (timers, pointer, focus): Event() gives the event to the handler set with
+    // SetEventHandler (the program watching a built-in control, for example the pointer entering
+    // a panel), then to DoEvent, which control classes override; the default does nothing.
+    void Event(TEventUI& event);
     virtual void DoEvent(TEventUI& event);
+    void SetEventHandler(std::function<void(TEventUI&)> handler) {
+        event_handler_ = std::move(handler);
+    }
 
     // Called once, when the control first joins a window's tree (after its attributes are set).
     virtual void DoInit() {}
@@ -157,6 +164,7 @@ private:
     rect float_pos_;
     size fixed_;
     std::map<std::string, std::string, std::less<>> custom_;
+    std::function<void(TEventUI&)> event_handler_;
     CPaintManagerUI* manager_ = nullptr;
     CContainerUI* parent_ = nullptr;
 };

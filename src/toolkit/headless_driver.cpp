@@ -167,6 +167,11 @@ bool headless_driver::hover(WindowImplBase& window, std::string_view name) {
     return true;
 }
 
+void headless_driver::leave(WindowImplBase& window) {
+    window.GetPaintManager().MovePointer(std::nullopt);
+    pump();
+}
+
 std::size_t headless_driver::pump() {
     auto& loop = ui_loop::instance();
     std::size_t total = 0;

@@ -71,6 +71,8 @@ public:
     // Moves the pointer to a point of the window (WM_MOUSEMOVE), or over the centre of a control.
     void move_pointer(WindowImplBase& window, point pt);
     bool hover(WindowImplBase& window, std::string_view name);
+    // The pointer leaves the window.
+    void leave(WindowImplBase& window);
 
     // --- loop and time
     // Runs posted work until nothing is left (bounded against work that re-posts forever).

@@ -210,7 +210,7 @@ bool CPaintManagerUI::SetTimer(CControlUI* control, int id, int elapse_ms) {
             event.type = event_type::timer;
             event.sender = control;
             event.wparam = static_cast<std::uintptr_t>(id);
-            control->DoEvent(event);
+            control->Event(event);
         });
     timers_[{control, id}] = handle;
     return true;
@@ -378,7 +378,7 @@ void CPaintManagerUI::MovePointer(std::optional<point> pt) {
     hovered_ = chain;
     auto send = [&](CControlUI* c, event_type type) {
         TEventUI event{type, c, pt.value_or(point{}), 0, 0};
-        c->DoEvent(event);
+        c->Event(event);
     };
     // Leave the innermost first, enter the outermost first; a handler may change the tree, so
     // each control is checked against hovered_ (ReapObjects drops controls that left it).

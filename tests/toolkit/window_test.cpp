@@ -241,3 +241,25 @@ TEST_F(window_test, owned_windows_close_with_their_owner) {
     EXPECT_FALSE(menu->IsWindow());
     EXPECT_FALSE(main.IsWindow());
 }
+
+TEST_F(window_test, a_built_in_control_can_be_watched_for_the_pointer) {
+    layout("UserInfoWindow.xml", R"(<Window size="345,203"><VerticalLayout>
+        <VerticalLayout name="userInfoV" height="150"><Button name="userIdBtn" height="30"/>
+        </VerticalLayout></VerticalLayout></Window>)");
+    test_window panel("UserInfoWindow.xml");
+    ASSERT_TRUE(panel.Create(nullptr, ""));
+    panel.ShowWindow();
+    std::vector<int> sent; // what the panel tells the main window: 0 entered, 1 left
+    panel.GetPaintManager().FindControl("userInfoV")->SetEventHandler([&](TEventUI& e) {
+        if (e.type == event_type::mouse_enter)
+            sent.push_back(0);
+        else if (e.type == event_type::mouse_leave)
+            sent.push_back(1);
+    });
+    driver_.move_pointer(panel, {10, 10});
+    driver_.hover(panel, "userIdBtn"); // a child: still inside the panel
+    driver_.move_pointer(panel, {10, 180});
+    driver_.move_pointer(panel, {20, 20});
+    driver_.leave(panel);
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 0, 1}));
+}

@@ -30,6 +30,7 @@
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress.h"
 #include "toolkit/qt/markup.h"
+#include "toolkit/qt/widget_factory.h"
 
 namespace toolkit::qt {
 namespace {
@@ -39,6 +40,8 @@ QString text_of(const std::string& gbk) {
 }
 
 std::string kind_of(CControlUI& c) {
+    if (find_widget_factory(c.GetClass()))
+        return "custom:" + c.GetClass();
     if (dynamic_cast<CEditUI*>(&c))
         return "edit";
     if (dynamic_cast<CComboUI*>(&c))
@@ -231,28 +234,41 @@ void window_view::sync_control(CControlUI& control, QWidget* parent, const rect&
         sync_control(*control.GetChildAt(i), e.widget, control.GetPos());
 }
 
-QWidget* window_view::make_widget(CControlUI& control, const std::string& kind, QWidget* parent) {
-    QWidget* widget = nullptr;
+namespace {
+
+QWidget* make_builtin(const std::string& kind, QWidget* parent) {
     if (kind == "edit")
-        widget = new QLineEdit(parent);
-    else if (kind == "combo")
-        widget = new drop_combo(parent);
-    else if (kind == "check")
-        widget = new QCheckBox(parent);
-    else if (kind == "radio") {
+        return new QLineEdit(parent);
+    if (kind == "combo")
+        return new drop_combo(parent);
+    if (kind == "check")
+        return new QCheckBox(parent);
+    if (kind == "radio") {
         auto* radio = new QRadioButton(parent);
         radio->setAutoExclusive(false); // the toolkit keeps the groups
-        widget = radio;
-    } else if (kind == "button")
-        widget = new QPushButton(parent);
-    else if (kind == "progress") {
+        return radio;
+    }
+    if (kind == "button")
+        return new QPushButton(parent);
+    if (kind == "progress") {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);
-        widget = bar;
-    } else if (kind == "label" || kind == "image")
-        widget = new QLabel(parent);
-    else
-        widget = new QWidget(parent);
+        return bar;
+    }
+    if (kind == "label" || kind == "image")
+        return new QLabel(parent);
+    return new QWidget(parent);
+}
+
+} // namespace
+
+QWidget* window_view::make_widget(CControlUI& control, const std::string& kind, QWidget* parent) {
+    QWidget* widget = nullptr;
+    if (kind.starts_with("custom:"))
+        if (auto factory = find_widget_factory(control.GetClass()))
+            widget = factory(control, parent);
+    if (!widget)
+        widget = make_builtin(kind, parent);
     widget->setMouseTracking(true);
     widget->installEventFilter(top_);
     connect_signals(control, widget);
@@ -319,6 +335,8 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         }
         widget.setPalette(palette);
     }
+    if (widgets_[&control].kind.starts_with("custom:"))
+        return; // the program's widget shows the rest itself
     std::string utf8 = platform::gbk_to_utf8(control.GetText());
     QString text = QString::fromStdString(utf8);
     if (auto* line = qobject_cast<QLineEdit*>(&widget)) {

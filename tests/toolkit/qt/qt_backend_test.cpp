@@ -12,6 +12,7 @@
 #include "toolkit/button.h"
 #include "toolkit/edit.h"
 #include "toolkit/qt/qt_backend.h"
+#include "toolkit/qt/widget_factory.h"
 #include "toolkit/recorder.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/ui_loop.h"
@@ -128,4 +129,38 @@ TEST(qt_backend_test, user_input_reaches_the_toolkit_as_notifications) {
 
 TEST(qt_backend_test, a_font_for_chinese_text_is_installed) {
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+}
+
+TEST(qt_backend_test, program_classes_get_the_widgets_their_factory_makes) {
+    struct web_view : CControlUI {
+        std::string GetClass() const override { return "WkeWebkitUI"; }
+    };
+    struct login : WindowImplBase {
+        std::string GetWindowClassName() const override { return "LoginDlg"; }
+        std::string GetSkinFile() override { return "login.xml"; }
+        std::unique_ptr<CControlUI> CreateControl(std::string_view name) override {
+            return name == "WebView" ? std::make_unique<web_view>() : nullptr;
+        }
+    };
+    static const std::string layout = R"(<Window size="300,200"><VerticalLayout>
+        <WebView name="loginWB"/></VerticalLayout></Window>)";
+    auto archive = std::make_shared<skin_archive>();
+    archive->add("login.xml", layout);
+    CPaintManagerUI::SetResourceArchive(archive);
+    qt::register_widget_factory("WkeWebkitUI", [](CControlUI&, QWidget* parent) {
+        return new QLineEdit(parent); // any widget of the program's choice
+    });
+    login dialog;
+    ASSERT_TRUE(dialog.Create(nullptr, "login"));
+    dialog.ShowWindow();
+    process_events();
+    CPaintManagerUI::SetResourceArchive(packed_skin());
+    QWidget* made = nullptr;
+    for (auto* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "LoginDlg")
+            made = top->findChild<QLineEdit*>("loginWB");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->size(), QSize(300, 200));
+    dialog.Close(0);
+    process_events();
 }
