@@ -268,4 +268,16 @@ TEST_F(AsposeService, DestructionWhileCallbacksRunAndResultsArriveEndsWithoutHan
     service.reset();
 }
 
+TEST_F(AsposeService, ARequestForAMissingInputGoesOutEmptyAndStaysUnanswered) {
+    script.answers[RPC_PDF_IS_SCANNED] = fake_answer{fake_mode::answer, 1, 0, 0, ""};
+    start();
+    service->pdf_page_count(dir.gbk() + "missing.pdf", 1, &owner);
+    const std::string pdf = platform::gbk_path(dir.write("a.pdf", "%PDF"));
+    const int sentinel = service->pdf_is_scanned(pdf, 2, &owner);
+    const auto got = owner.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].iTaskID, sentinel);
+    EXPECT_EQ(got[0].iReturnValue, 1);
+}
+
 } // namespace

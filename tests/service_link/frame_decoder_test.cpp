@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service_link/frame_decoder.h"
+#include "service_link/service_messages.h"
 
 namespace {
 
@@ -138,7 +139,23 @@ TEST(FrameDecoder, RandomStreamsFuzz) {
         for (const auto& frame : sink.frames) {
             ASSERT_EQ(frame.body.size(), static_cast<std::size_t>(frame.length));
             ASSERT_LE(frame.length, kRpcMaxBody);
+            parse_result(frame); // whatever the body, reading it never throws or crashes
         }
+    }
+}
+
+// Damaged result bodies: every prefix and single-byte change of a real result is either read or
+// dropped, never a crash or an exception.
+TEST(ParseResultFuzz, PrefixesAndMutationsOfARealResult) {
+    const auto good = build_result(kFinalResult, 1001, 100, -2, "\xE4\xB8\xAD \\ \" end");
+    for (std::size_t n = 0; n <= good.body.size(); ++n) {
+        parse_result(make_message(kFinalResult, good.body.substr(0, n)));
+    }
+    std::mt19937 random(936);
+    for (int round = 0; round < 2000; ++round) {
+        std::string body = good.body;
+        body[random() % body.size()] = static_cast<char>(random());
+        parse_result(make_message(kFinalResult, body));
     }
 }
 
