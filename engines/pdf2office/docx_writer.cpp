@@ -205,7 +205,7 @@ void document_builder::table_xml(const table& t) {
 
 void document_builder::flowing_page(const page_layout& p, bool first) {
     const double max_width = std::max(72.0, p.width - 2 * kMargin);
-    bool page_break = !first;
+    bool page_break = !first && !p.continues;
     for (const auto& b : p.blocks) {
         switch (b.type) {
         case block::kind::paragraph:

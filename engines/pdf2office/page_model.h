@@ -86,6 +86,7 @@ struct page_layout {
     std::vector<text_line> lines; // every text line at its place
     std::vector<block> blocks;    // reading order
     std::string background_png;   // page without its text, when asked for
+    bool continues = false;       // the first paragraph went on from the page before
 };
 
 } // namespace pdf2office

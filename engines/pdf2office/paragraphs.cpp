@@ -1,7 +1,9 @@
 #include "pdf2office/paragraphs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "pdf2office/text_rules.h"
@@ -149,6 +151,75 @@ void strip_marker(paragraph& p) {
     std::erase_if(p.runs, [](const run& r) { return r.text.empty(); });
 }
 
+bool ends_sentence(const paragraph& p) {
+    const std::string text = p.text();
+    const int last = last_char(text);
+    static const int kEnds[] = {'.',    '!',    '?',    ':',    ';',    '"',    ')',    0x3002,
+                                0xFF01, 0xFF1F, 0xFF1A, 0xFF1B, 0x201D, 0xFF09, 0x300D, 0x300F};
+    return std::find(std::begin(kEnds), std::end(kEnds), last) != std::end(kEnds);
+}
+
+bool all_bold(const paragraph& p) {
+    for (const auto& r : p.runs)
+        if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
+            return false;
+    return true;
+}
+
+// A paragraph that a column or page end cut: the first part stops mid-sentence and the rest
+// goes on in the same style, in lower case (or in CJK after CJK).
+bool continues(const paragraph& before, const paragraph& after) {
+    if (before.kind != paragraph_kind::body || after.kind != paragraph_kind::body ||
+        before.runs.empty() || after.runs.empty() || ends_sentence(before) ||
+        std::fabs(before.size - after.size) > 0.6 || all_bold(before) != all_bold(after))
+        return false;
+    const int next = first_char(after.text());
+    const int last = last_char(before.text());
+    return (next > 0 && next < 128 && std::islower(next)) || (is_cjk(last) && is_cjk(next));
+}
+
+void join_paragraphs(paragraph& into, paragraph&& more) {
+    auto& last = into.runs.back().text;
+    const auto join = join_of(last, more.runs.front().text);
+    if (join == line_join::drop_hyphen)
+        last.pop_back();
+    else if (join == line_join::space)
+        last += ' ';
+    into.runs.insert(into.runs.end(), more.runs.begin(), more.runs.end());
+    into.line_count += more.line_count;
+    merge_runs(into);
+}
+
+void join_across_columns(page_layout& page) {
+    std::vector<block> kept;
+    for (auto& b : page.blocks) {
+        const bool joined = !kept.empty() && kept.back().type == block::kind::paragraph &&
+                            b.type == block::kind::paragraph &&
+                            b.text.area.y0 < kept.back().text.area.y0 &&
+                            continues(kept.back().text, b.text);
+        if (joined)
+            join_paragraphs(kept.back().text, std::move(b.text));
+        else
+            kept.push_back(std::move(b));
+    }
+    page.blocks = std::move(kept);
+}
+
+void join_across_pages(std::vector<page_layout>& pages) {
+    for (size_t i = 1; i < pages.size(); ++i) {
+        auto& before = pages[i - 1].blocks;
+        auto& after = pages[i].blocks;
+        if (before.empty() || after.empty() || before.back().type != block::kind::paragraph ||
+            after.front().type != block::kind::paragraph ||
+            pages[i].number != pages[i - 1].number + 1 ||
+            !continues(before.back().text, after.front().text))
+            continue;
+        join_paragraphs(before.back().text, std::move(after.front().text));
+        after.erase(after.begin());
+        pages[i].continues = true;
+    }
+}
+
 } // namespace
 
 std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
@@ -175,6 +246,9 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
 }
 
 void classify_paragraphs(std::vector<page_layout>& pages) {
+    for (auto& page : pages)
+        join_across_columns(page);
+    join_across_pages(pages);
     const double body = body_size(pages);
     std::vector<double> heading_sizes;
     for (auto& page : pages)

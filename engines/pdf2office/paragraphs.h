@@ -13,7 +13,8 @@ namespace pdf2office {
 // next line's first word would have fitted.
 std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines);
 
-// Sets heading kinds and levels over a whole document, and list kinds (removing the markers).
+// Joins paragraphs that a column or page end cut in two, then sets heading kinds and levels over
+// the whole document, and list kinds (removing the markers).
 void classify_paragraphs(std::vector<page_layout>& pages);
 
 } // namespace pdf2office

@@ -62,42 +62,67 @@ void sort_top_down(const std::vector<box>& items, group& g) {
 
 void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out);
 
-// Slices along horizontal bands; runs of slices with a common gutter are cut again as one.
+// True when no item of the slice reaches into any of the gutters: a slice holding only one
+// column's text where the other column is shorter.
+bool clear_of(const std::vector<box>& items, const group& slice, const std::vector<gap>& gutters) {
+    for (size_t i : slice)
+        for (const auto& g : gutters)
+            if (items[i].x0 < g.to && items[i].x1 > g.from)
+                return false;
+    return true;
+}
+
+void append(group& to, const group& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// Slices along horizontal bands; runs of slices with a common gutter are cut again as one,
+// together with the slices next to them that stay clear of the gutter (a column that starts
+// higher or ends lower than its neighbour).
 void cut_slices(const std::vector<box>& items, const std::vector<group>& slices, int depth,
                 std::vector<group>& out) {
-    group plain; // consecutive slices without a gutter: one column of text
+    std::vector<group> plain; // slices without a gutter, waiting: one column of text
+    auto flush_plain = [&] {
+        group g;
+        for (const auto& s : plain)
+            append(g, s);
+        if (!g.empty()) {
+            sort_top_down(items, g);
+            out.push_back(std::move(g));
+        }
+        plain.clear();
+    };
     size_t k = 0;
     while (k < slices.size()) {
         auto gutters = gaps_of(items, slices[k], true, kGutter);
         if (gutters.empty()) {
-            plain.insert(plain.end(), slices[k].begin(), slices[k].end());
-            ++k;
+            plain.push_back(slices[k++]);
             continue;
         }
-        if (!plain.empty()) {
-            sort_top_down(items, plain);
-            out.push_back(std::move(plain));
-            plain.clear();
-        }
         group merged = slices[k];
+        while (!plain.empty() && clear_of(items, plain.back(), gutters)) {
+            append(merged, plain.back());
+            plain.pop_back();
+        }
+        flush_plain();
         while (++k < slices.size()) {
             const auto next = gaps_of(items, slices[k], true, kGutter);
-            if (next.empty() || !shares_gutter(gutters, next))
+            const bool joins =
+                next.empty() ? clear_of(items, slices[k], gutters) : shares_gutter(gutters, next);
+            if (!joins)
                 break;
-            merged.insert(merged.end(), slices[k].begin(), slices[k].end());
-            gutters = gaps_of(items, merged, true, kGutter);
-            if (gutters.empty()) {
+            append(merged, slices[k]);
+            const auto narrowed = gaps_of(items, merged, true, kGutter);
+            if (narrowed.empty()) {
                 // The common gutter closed up: keep the merged run without the last slice.
                 merged.resize(merged.size() - slices[k].size());
                 break;
             }
+            gutters = narrowed;
         }
         cut(items, std::move(merged), depth + 1, out);
     }
-    if (!plain.empty()) {
-        sort_top_down(items, plain);
-        out.push_back(std::move(plain));
-    }
+    flush_plain();
 }
 
 void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out) {

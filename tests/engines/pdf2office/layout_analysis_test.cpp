@@ -79,6 +79,22 @@ TEST(LayoutAnalysis, TwoColumnsAreReadColumnByColumnUnderAFullWidthHeading) {
     EXPECT_EQ(pages[0].blocks[0].text.level, 1);
 }
 
+// The left column runs on below the right one, and a sentence runs over the column break.
+TEST(LayoutAnalysis, UnevenColumnsKeepTheirOrderAndAParagraphRunsOverTheColumnBreak) {
+    page_content page;
+    page.text(72, 60, 20, "Uneven Columns", "F2");
+    for (int i = 0; i < 6; ++i)
+        page.text(72, 110 + 12.0 * i, 10, "left column text goes on and on", "F5");
+    page.text(72, 182, 10, "and the left column ends", "F5");
+    page.text(320, 110, 10, "here. Right column starts and", "F5");
+    page.text(320, 122, 10, "stops early.", "F5");
+    const auto texts = texts_of(layout_of({page})[0]);
+    ASSERT_EQ(texts.size(), 2u);
+    const std::string end = "on and on and the left column ends here. Right column starts and "
+                            "stops early.";
+    EXPECT_EQ(texts[1].substr(texts[1].size() - end.size()), end);
+}
+
 TEST(LayoutAnalysis, HeadingsByRelativeSizeAndWeightStylesAndLists) {
     page_content page;
     page.text(72, 60, 22, "Main Title", "F2")
