@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "toolkit/button.h"
@@ -25,4 +27,50 @@ TEST(packed_skin_test, gallery_is_packed_and_builds_with_builtin_classes_only) {
     EXPECT_TRUE(dynamic_cast<COptionUI*>(pm.FindControl("toWordOpt"))->IsSelected());
     pm.UpdateLayout();
     EXPECT_EQ(pm.FindControl("convertBtn")->GetPos().right, 628);
+}
+
+// The layouts the program's windows are built from, with the controls the program looks for.
+TEST(packed_skin_test, program_layouts_hold_the_controls_the_program_finds_by_name) {
+    headless_driver driver;
+    CPaintManagerUI::SetResourcePath("");
+    CPaintManagerUI::SetResourceArchive(packed_skin());
+    const std::string row = "checkboxL fileNameL waitHL progressHL progressL succeedHL failedHL "
+                            "startBtnL cancelBtnL openBtnL dirBtnL delBtnL";
+    const std::vector<std::pair<std::string, std::string>> layouts = {
+        {"PDFToOtherList.xml", row + " pageNumL selectPageBtnL"},
+        {"ImgToPdfList.xml", row + " imgSizeL upBtnL downBtnL"},
+        {"ImgToOtherList.xml", row + " fileSizeL selectBtnL"},
+        {"PDFOptionsList.xml", row + " pageNumL selectPageBtnL optionHL upBtnL downBtnL startHL"},
+        {"MainMenu.xml", "checkUpdate feedback viewLog machineID about"},
+        {"UserInfoWindow.xml", "userInfoV userIdBtn loginOutBtn"},
+        {"dlg/hintDlg.xml", "msgLa closeBtn confirmBtn"},
+        {"dlg/ClearListDlg.xml", "okBtn cancelBtn closeBtn"},
+        {"dlg/pwdHintDlg.xml", "gotoBtn skinBtn closeBtn"},
+        {"dlg/ocrPageOverHintDlg.xml", "gotoBtn skipBtn closeBtn"},
+        {"dlg/openDlg.xml", "tabs cancelBtn openBtn closeBtn"},
+        {"dlg/AboutDlg.xml", "versionLa copyrightLa closeBtn confirmBtn"},
+        {"dlg/UpdateDlg.xml", "versionLa updateBtn knowBtn closeBtn"},
+        {"dlg/MachineIdDlg.xml", "machineIdEdt closeBtn confirmBtn"},
+        {"dlg/ExitDlg.xml", "okBtn cancelBtn closeBtn"},
+        {"dlg/SelectPageDlg.xml", "closeBtn beginEdt endEdt allBtn confirmBtn"},
+        {"dlg/InputPwdDlg.xml", "nameLa passwordEdt confirmBtn skipBtn closeBtn"},
+        {"dlg/ExceptionDlg.xml", "msgLa contactBtn closeBtn"},
+        {"dlg/ModuleInitDlg.xml", "msgLa closeBtn confirmBtn"},
+        {"dlg/InstallComponentDlg.xml", "progressLa"},
+        {"dlg/FeedbackDlg.xml", "useErrorRo suggestRo otherRo contentEdt qqEdt submitBtn closeBtn"},
+        {"dlg/LoginDlg.xml", "loginWB prevWXLa prevQQLa prevPHLa qqBtn phoneBtn closeBtn"},
+        {"dlg/QQLoginDlg.xml", "QQloginWB backBtn closeBtn"},
+        {"dlg/PhoneLoginDlg.xml", "phoneEdt ok captchaEdt getCaptchaBtn errorH errorLa loginBtn "
+                                  "prevWXLa prevQQLa wechatBtn qqBtn closeBtn"},
+    };
+    for (const auto& [file, names] : layouts) {
+        CDialogBuilder builder;
+        auto root = builder.Create(file);
+        ASSERT_NE(root, nullptr) << file;
+        std::istringstream words(names);
+        for (std::string name; words >> name;)
+            EXPECT_NE(CPaintManagerUI::FindSubControlByName(root.get(), name), nullptr)
+                << file << " has no " << name;
+    }
+    CPaintManagerUI::SetResourceArchive(nullptr);
 }
