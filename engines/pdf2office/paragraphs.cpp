@@ -195,7 +195,7 @@ void join_across_columns(page_layout& page) {
     for (auto& b : page.blocks) {
         const bool joined = !kept.empty() && kept.back().type == block::kind::paragraph &&
                             b.type == block::kind::paragraph &&
-                            b.text.area.y0 < kept.back().text.area.y1 &&
+                            b.text.area.cy() < kept.back().text.area.cy() &&
                             continues(kept.back().text, b.text);
         if (joined)
             join_paragraphs(kept.back().text, std::move(b.text));
