@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "convertservice/job_result.h"
@@ -30,6 +31,9 @@ public:
     job_result page_count(int kind, const std::filesystem::path& input);
 
 private:
+    job_result export_pdf(const std::filesystem::path& input, const std::filesystem::path& pdf,
+                          const std::string& filter_options);
+
     struct state;
     std::unique_ptr<state> state_;
 };
