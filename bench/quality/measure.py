@@ -5,7 +5,8 @@ Usage: measure.py <pdf2office-cli> <work folder>
 Builds the corpus (corpus.py) with LibreOffice, converts every PDF to DOCX (editable), XLSX (one
 sheet) and PPTX (editable), reads the outputs back with python-docx, openpyxl and the PPTX XML,
 and prints word recall in reading order, paragraph counts, table cells recovered and time per
-page.
+page (each conversion is one run of the command-line program, start-up included); then the time
+per page of the other outputs.
 """
 import difflib
 import os
@@ -149,6 +150,24 @@ def convert(cli, pdf, out, code, easy="1"):
     return time.monotonic() - start
 
 
+OTHER_OUTPUTS = [("docx, keep layout", ".k.docx", 8, "0"), ("pptx, keep layout", ".k.pptx", 12, "0"),
+                 ("xlsx, sheet per page", ".p.xlsx", 10, "0"), ("doc", ".doc", 7, "1"),
+                 ("xls", ".xls", 9, "1")]
+
+
+def timings(cli, work, truths):
+    """Seconds per page of the other outputs, each a fresh process (DOC and XLS start the office)."""
+    print()
+    print("| document | pages | " + " | ".join(name for name, *_ in OTHER_OUTPUTS) + " |")
+    print("|---|---|" + "---|" * len(OTHER_OUTPUTS))
+    for name in truths:
+        pdf = os.path.join(work, name + ".pdf")
+        pages = pages_of(pdf)
+        cells = [f"{convert(cli, pdf, os.path.join(work, name + suffix), code, easy) / pages:.3f}"
+                 for _, suffix, code, easy in OTHER_OUTPUTS]
+        print(f"| {name} | {pages} | " + " | ".join(cells) + " |")
+
+
 def build(work):
     image = os.path.join(work, "picture.png")
     with open(image, "wb") as f:
@@ -187,6 +206,7 @@ def main():
         seconds = convert(cli, pdf, base + ".pptx", 12)
         print(f"| {name} | {pages} | pptx | {recall(truth.sequence, read_pptx(base + '.pptx')):.3f} | - | - | "
               f"{seconds / pages:.3f} |")
+    timings(cli, work, truths)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <unistd.h>
 
 #include "pdf2office/layout_dump.h"
 #include "pdf2office/pdf2office.h"
@@ -56,10 +57,15 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    int status = 6;
     try {
-        return run(argc, argv);
+        status = run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 6;
     }
+    // LibreOfficeKit's threads outlive the end of main after a DOC or XLS output: running the
+    // static destructors under them corrupts the heap now and then, so leave at once.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
 }

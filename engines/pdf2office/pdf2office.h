@@ -6,7 +6,9 @@
 // never leaves a partial file (an existing file at the output path is replaced only on success).
 // Paths are native (UTF-8 on Linux). Calls are independent and may run on several threads at
 // once; DOC and XLS outputs start LibreOfficeKit in the calling process, which allows one office
-// instance per process, so those two formats are serialised within a process. Never throws.
+// instance per process, so those two formats are serialised within a process; a process that
+// wrote one must end with _exit, since the office's threads outlive main and tear down badly
+// under the static destructors. Never throws.
 
 #include <filesystem>
 #include <set>

@@ -1,11 +1,12 @@
-// Word 97 and Excel 97 outputs, saved by LibreOfficeKit from the OOXML writers' files.
+// Word 97 and Excel 97 outputs, saved by LibreOfficeKit from the OOXML writers' files. The
+// office runs in the command-line program, never in the test process.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "pdf2office/pdf2office.h"
+#include "engine_runner.h"
 #include "sample_pdf.h"
 #include "support/temp_dir.h"
 
@@ -26,13 +27,10 @@ TEST(OldOfficeFormats, DocAndXlsAreCompoundFilesAndLeaveNoIntermediateFiles) {
     pdf2office_test::page_content page;
     page.text(72, 100, 12, "Saved by the office in the old format.");
     pdf2office_test::write_pdf(pdf, {page});
-    for (auto format : {pdf2office::office_format::doc, pdf2office::office_format::xls}) {
-        const auto out =
-            dir.path() / (format == pdf2office::office_format::doc ? "out.doc" : "out.xls");
-        std::string message;
-        ASSERT_EQ(pdf2office::convert_pdf_to_office(pdf, out, format, true, {}, message),
-                  pdf2office::kConverted)
-            << message;
+    for (const char* format : {"7", "9"}) {
+        const auto out = dir.path() / (format == std::string("7") ? "out.doc" : "out.xls");
+        ASSERT_EQ(
+            engines_test::run_engine(PDF2OFFICE_CLI, {pdf.string(), out.string(), format, "1"}), 0);
         const std::string head = test_support::read_file(out).substr(0, 8);
         EXPECT_EQ(head, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     }
