@@ -7,6 +7,7 @@
 #include "toolkit/combo.h"
 #include "toolkit/edit.h"
 #include "toolkit/label.h"
+#include "toolkit/list.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/ui_loop.h"
 #include "toolkit/window_impl_base.h"
@@ -33,6 +34,13 @@ std::uint32_t little_endian16(std::string_view b, std::size_t at) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i]));
     };
     return byte(0) | byte(1) << 8;
+}
+
+// The user scrolls a row into view before clicking in it.
+void scroll_into_view(CControlUI* control) {
+    for (auto* c = control->GetParent(); c; c = c->GetParent())
+        if (auto* list = dynamic_cast<CListUI*>(c))
+            list->EnsureVisible(control);
 }
 
 } // namespace
@@ -95,6 +103,7 @@ bool headless_driver::click(CControlUI* control) {
     if (!usable(control))
         return false;
     control->GetManager()->UpdateLayout();
+    scroll_into_view(control);
     bool done = control->Activate();
     pump();
     return done;
@@ -108,6 +117,7 @@ bool headless_driver::select_item(CControlUI* control, int index) {
     auto* combo = dynamic_cast<CComboUI*>(control);
     if (!usable(combo) || index < 0 || index >= combo->GetCount())
         return false;
+    scroll_into_view(combo);
     combo->DropDown();
     pump();
     bool done = combo->SelectItem(index);
@@ -123,6 +133,7 @@ bool headless_driver::type(CControlUI* control, std::string_view gbk_text) {
     auto* edit = dynamic_cast<CEditUI*>(control);
     if (!usable(edit) || edit->IsReadOnly())
         return false;
+    scroll_into_view(edit);
     edit->SetCaretToEnd();
     edit->Type(gbk_text);
     pump();

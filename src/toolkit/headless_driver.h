@@ -55,7 +55,8 @@ public:
     static CControlUI* find(WindowImplBase& window, std::string_view name);
 
     // --- actions: false when the control is missing, hidden, disabled or of another kind.
-    // Each action runs the work it posted (pump) before it returns.
+    // A control in a list row is scrolled into view first, as a user would; each action runs the
+    // work it posted (pump) before it returns.
     bool click(std::string_view name);
     bool click(WindowImplBase& window, std::string_view name);
     bool click(CControlUI* control);

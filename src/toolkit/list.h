@@ -5,6 +5,9 @@
 // and SetItemIndex work on rows only. A header in the layout (element "ListHeader") stays above
 // the rows and is found by name like any other control. A removed row is destroyed when control
 // returns to the loop (see CContainerUI).
+//
+// Rows that do not fit scroll: the scroll position is the number of pixels of rows above the
+// visible area. Rows outside the visible area are not found by hit tests until scrolled to.
 
 #include "toolkit/container.h"
 
@@ -42,9 +45,16 @@ public:
     void RemoveAll() override;
     bool SetItemIndex(CControlUI* row, int index) override;
 
+    int GetScrollPos() const;
+    // Clamped to the rows' extent when the list is laid out.
+    void SetScrollPos(int pixels);
+    // Scrolls so that the row holding the control is wholly visible (no change when it is).
+    void EnsureVisible(const CControlUI* descendant);
+
 private:
+    class body;
     CListHeaderUI* header_ = nullptr;
-    CVerticalLayoutUI* body_ = nullptr;
+    body* body_ = nullptr;
 };
 
 } // namespace toolkit

@@ -200,3 +200,32 @@ TEST_F(controls_test, list_rows_move_and_can_be_removed_by_their_own_click) {
     EXPECT_EQ(list->GetCount(), 2);
     EXPECT_EQ(list->GetItemIndex(made[1]), -1);
 }
+
+TEST_F(controls_test, rows_below_the_visible_area_are_scrolled_to_before_a_click) {
+    build(R"(<Window size="400,200"><List name="jobs"><ListHeader height="20"/></List></Window>)");
+    auto* list = get<CListUI>("jobs");
+    CDialogBuilder rows;
+    const char* row =
+        R"(<ListContainerElement height="45"><Button name="startBtnL"/></ListContainerElement>)";
+    for (int i = 0; i < 10; ++i)
+        list->Add(i == 0 ? rows.CreateFromText(row) : rows.Create());
+    auto* last = CPaintManagerUI::FindSubControlByName(list->GetItemAt(9), "startBtnL");
+    pm.UpdateLayout();
+    EXPECT_NE(pm.FindControl(last->GetPos().top_left()), last) << "out of view";
+    // The tab's rule for clicks holds once the driver has scrolled the row into view.
+    bool accepted = false;
+    rec.react = [&](TNotifyUI& msg) {
+        accepted = pm.FindControl(msg.sender->GetPos().top_left()) == msg.sender;
+    };
+    ASSERT_TRUE(driver.click(last));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(list->GetScrollPos(), 10 * 45 - 180);
+    EXPECT_EQ(last->GetPos().bottom, 200);
+
+    list->SetScrollPos(100000); // clamped when laid out
+    pm.UpdateLayout();
+    EXPECT_EQ(list->GetScrollPos(), 270);
+    list->RemoveAll();
+    pm.UpdateLayout();
+    EXPECT_EQ(list->GetScrollPos(), 0);
+}

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWindow>
 #include <functional>
 
@@ -26,6 +27,7 @@
 #include "toolkit/edit.h"
 #include "toolkit/gif_anim.h"
 #include "toolkit/label.h"
+#include "toolkit/list.h"
 #include "toolkit/menu.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress.h"
@@ -155,6 +157,16 @@ bool window_widget::eventFilter(QObject* watched, QEvent* event) {
                 } else if (windowHandle()) {
                     windowHandle()->startSystemMove();
                 }
+                return true;
+            }
+        }
+    } else if (event->type() == QEvent::Wheel) {
+        // The wheel scrolls the list under the pointer by one row height a notch.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        for (CControlUI* c = view_.control_of(watched); c; c = c->GetParent()) {
+            if (auto* list = dynamic_cast<CListUI*>(c)) {
+                list->SetScrollPos(list->GetScrollPos() - wheel->angleDelta().y() * 45 / 120);
+                view_.sync();
                 return true;
             }
         }
