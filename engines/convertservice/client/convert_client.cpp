@@ -107,6 +107,19 @@ std::optional<S_RPC_RESULT> convert_client::send_and_wait(int task, const S_RPC_
         progress_[task] = on_progress;
     }
     pipes_->write(message);
+    return wait_final(task, timeout);
+}
+
+std::optional<S_RPC_RESULT>
+convert_client::send_raw(const std::function<S_RPC_MESSAGE(int task)>& make,
+                         std::chrono::milliseconds timeout) {
+    const int task = register_task({this, 0, 0, false});
+    pipes_->write(make(task));
+    return wait_final(task, timeout);
+}
+
+std::optional<S_RPC_RESULT> convert_client::wait_final(int task,
+                                                       std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const bool answered =
         arrived_.wait_for(lock, timeout, [&] { return finals_.count(task) != 0; });

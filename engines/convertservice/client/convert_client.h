@@ -53,6 +53,12 @@ public:
         return send_and_wait(task, build_request(func_id, task, request), timeout, on_progress);
     }
 
+    // Registers a task, writes the message `make` gives for its id as it is (even an empty or
+    // malformed one) and waits for the task's final result; for tests of what the service does
+    // with bad requests. nullopt when none came.
+    std::optional<S_RPC_RESULT> send_raw(const std::function<S_RPC_MESSAGE(int task)>& make,
+                                         std::chrono::milliseconds timeout);
+
     // The service process id (tests end its workers).
     int service_pid() const;
     const std::filesystem::path& sockets_folder() const { return folder_; }
@@ -65,6 +71,7 @@ private:
                                               std::chrono::milliseconds timeout,
                                               const progress_fn& on_progress);
     void on_result(S_RPC_RESULT& result);
+    std::optional<S_RPC_RESULT> wait_final(int task, std::chrono::milliseconds timeout);
 
     std::filesystem::path folder_;
     std::string ready_name_;
