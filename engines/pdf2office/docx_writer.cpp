@@ -248,6 +248,9 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
                  "\"/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + twips(size * 1.15) +
                  "\" w:lineRule=\"exact\"/></w:pPr>" + runs_xml(line.runs) + "</w:p>";
     }
+    // Frames hang on the next ordinary paragraph; this one keeps them on their own page.
+    body_ +=
+        "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr></w:p>";
 }
 
 std::string document_builder::document(const page_layout& first_page) const {
