@@ -24,7 +24,12 @@ CAsposeService::CAsposeService(s_service_config config)
     }
     pipe_server_ = std::make_unique<CPipeServer>(
         config_.result_pipe, config_.request_pipe, this,
-        [this](const std::string& path, const std::string& body) { report(path, body); });
+        [this](const std::string& path, const std::string& body) { report(path, body); },
+        [start = start_] {
+            const std::lock_guard lock(start->mutex);
+            start->request_client = true;
+            start->changed.notify_all();
+        });
 }
 
 CAsposeService::~CAsposeService() {

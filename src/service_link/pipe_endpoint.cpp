@@ -8,8 +8,10 @@
 
 using platform::unix_listener;
 
-CPipeEndpoint::CPipeEndpoint(std::string place, std::string pipe_name, report_sender report)
-    : place_(std::move(place)), pipe_name_(std::move(pipe_name)), report_(std::move(report)) {}
+CPipeEndpoint::CPipeEndpoint(std::string place, std::string pipe_name, report_sender report,
+                             std::function<void()> on_connected)
+    : place_(std::move(place)), pipe_name_(std::move(pipe_name)), report_(std::move(report)),
+      on_connected_(std::move(on_connected)) {}
 
 CPipeEndpoint::~CPipeEndpoint() = default;
 
@@ -45,6 +47,7 @@ std::shared_ptr<platform::unix_stream> CPipeEndpoint::listen_and_accept() {
                   static_cast<unsigned>(uid), static_cast<int>(pid));
     };
     const auto status = listener->accept_same_user(client, error, refused);
+    std::shared_ptr<platform::unix_stream> connected;
     {
         const std::lock_guard lock(mutex_);
         listener_.reset(); // one client per socket: the name goes away with the listener
@@ -52,8 +55,14 @@ std::shared_ptr<platform::unix_stream> CPipeEndpoint::listen_and_accept() {
             stream_ = std::move(client);
             connected_ = true;
             connected_changed_.notify_all();
-            return stream_;
+            connected = stream_;
         }
+    }
+    if (connected) {
+        if (on_connected_) {
+            on_connected_();
+        }
+        return connected;
     }
     if (status == unix_listener::accept_status::failed) {
         char info[1024] = {};

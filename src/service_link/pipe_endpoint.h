@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -19,8 +20,10 @@ class unix_stream;
 
 class CPipeEndpoint {
 public:
-    // `place` is the log prefix, e.g. "[CReadPipeServer::listen_thread]".
-    CPipeEndpoint(std::string place, std::string pipe_name, report_sender report);
+    // `place` is the log prefix, e.g. "[CReadPipeServer::listen_thread]". `on_connected`, if
+    // set, is called on the listener thread once the client has been accepted; must not throw.
+    CPipeEndpoint(std::string place, std::string pipe_name, report_sender report,
+                  std::function<void()> on_connected = {});
     ~CPipeEndpoint();
     CPipeEndpoint(const CPipeEndpoint&) = delete;
     CPipeEndpoint& operator=(const CPipeEndpoint&) = delete;
@@ -48,6 +51,7 @@ private:
     const std::string place_;
     const std::string pipe_name_;
     const report_sender report_;
+    const std::function<void()> on_connected_;
     std::binary_semaphore started_{0};
     bool started_released_ = false; // only the listener thread touches it
     std::mutex mutex_;              // guards stopping_, listener_, stream_ and connected_

@@ -94,8 +94,9 @@ void CReadPipeServer::read_loop(platform::unix_stream& stream) {
     }
 }
 
-CWritePipeServer::CWritePipeServer(std::string pipe_name, report_sender report)
-    : endpoint_(kWritePlace, std::move(pipe_name), std::move(report)) {}
+CWritePipeServer::CWritePipeServer(std::string pipe_name, report_sender report,
+                                   std::function<void()> on_connected)
+    : endpoint_(kWritePlace, std::move(pipe_name), std::move(report), std::move(on_connected)) {}
 
 CWritePipeServer::~CWritePipeServer() {
     endpoint_.stop();
@@ -135,10 +136,12 @@ std::size_t CWritePipeServer::write(const S_RPC_MESSAGE& message) {
 }
 
 CPipeServer::CPipeServer(std::string result_pipe, std::string request_pipe,
-                         CPipeEventHandler* handler, report_sender report)
+                         CPipeEventHandler* handler, report_sender report,
+                         std::function<void()> on_request_client)
     : handler_(handler),
       reader_(std::make_unique<CReadPipeServer>(std::move(result_pipe), this, report)),
-      writer_(std::make_unique<CWritePipeServer>(std::move(request_pipe), std::move(report))) {}
+      writer_(std::make_unique<CWritePipeServer>(std::move(request_pipe), std::move(report),
+                                                 std::move(on_request_client))) {}
 
 CPipeServer::~CPipeServer() {
     writer_.reset();

@@ -67,7 +67,9 @@ private:
 // callers' threads, one whole frame at a time.
 class CWritePipeServer {
 public:
-    CWritePipeServer(std::string pipe_name, report_sender report);
+    // `on_connected`: see CPipeEndpoint.
+    CWritePipeServer(std::string pipe_name, report_sender report,
+                     std::function<void()> on_connected = {});
     virtual ~CWritePipeServer();
     CWritePipeServer(const CWritePipeServer&) = delete;
     CWritePipeServer& operator=(const CWritePipeServer&) = delete;
@@ -94,8 +96,10 @@ private:
 class CPipeServer : public CPipeEventHandler {
 public:
     // Nothing is created on the system until start(). `handler` must outlive this object.
+    // `on_request_client` is called on the request listener thread once the service has been
+    // accepted there, from when on requests reach it.
     CPipeServer(std::string result_pipe, std::string request_pipe, CPipeEventHandler* handler,
-                report_sender report = {});
+                report_sender report = {}, std::function<void()> on_request_client = {});
     // Stops the request socket first, then the result socket; both listeners are joined.
     ~CPipeServer() override;
 

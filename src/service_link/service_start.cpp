@@ -37,6 +37,15 @@ bool wait_for_ready(s_service_start& start) {
     return false;
 }
 
+// The service signals after connecting, but our accept of that connection may still be on its
+// way; requests written before it would be lost. So readiness also waits for the accept.
+void wait_for_request_client(s_service_start& start) {
+    constexpr auto kAcceptGrace = std::chrono::seconds(5);
+    std::unique_lock lock(start.mutex);
+    start.changed.wait_for(lock, kAcceptGrace,
+                           [&] { return start.request_client || start.shutting_down; });
+}
+
 void mark_ready(s_service_start& start) {
     const std::lock_guard lock(start.mutex);
     start.ready = true;
@@ -90,6 +99,9 @@ void run_service_start(const std::shared_ptr<s_service_start>& start) {
         const auto begin = std::chrono::steady_clock::now();
         call_convert_service(*start);
         const bool signalled = wait_for_ready(*start);
+        if (signalled) {
+            wait_for_request_client(*start);
+        }
         mark_ready(*start);
         {
             const std::lock_guard lock(start->mutex);

@@ -22,6 +22,7 @@ struct s_service_start {
     std::condition_variable changed;
     std::shared_ptr<platform::child_process> process;
     bool shutting_down = false;
+    bool request_client = false; // the service has been accepted on the request socket
 };
 
 // The base name of the service executable: the process name stale copies are found by.
