@@ -85,7 +85,9 @@ public:
     void set_backend(backend* b);
     backend* get_backend() const;
 
-    // Drops every queued task and timer, clears the quit state and unbinds the thread.
+    // Drops every queued task and timer, clears the quit state and unbinds the thread. Call it
+    // when the program's last message loop has ended, before joining worker threads: a thread
+    // waiting in invoke() is released (its call fails) and later calls fail at once.
     void reset();
 
 private:
