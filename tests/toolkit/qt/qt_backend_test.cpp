@@ -1,19 +1,27 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "foundation/text.h"
 #include "toolkit/button.h"
+#include "toolkit/common_dlg.h"
 #include "toolkit/edit.h"
 #include "toolkit/qt/qt_backend.h"
 #include "toolkit/qt/widget_factory.h"
 #include "toolkit/recorder.h"
+#include "toolkit/shell_dialogs.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/ui_loop.h"
 #include "toolkit/window_impl_base.h"
@@ -162,5 +170,69 @@ TEST(qt_backend_test, program_classes_get_the_widgets_their_factory_makes) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->size(), QSize(300, 200));
     dialog.Close(0);
+    process_events();
+}
+
+namespace {
+
+QPushButton* button_of(const char* window_class, const char* name) {
+    for (auto* top : QApplication::topLevelWidgets())
+        if (top->objectName() == window_class && top->isVisible())
+            if (auto* button = top->findChild<QPushButton*>(name))
+                return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(qt_backend_test, modal_dialog_asked_for_on_a_worker_runs_in_the_qt_loop) {
+    std::atomic<int> result = -1;
+    std::thread worker([&] {
+        CCommonDlg dlg(nullptr, "dlg/hintDlg.xml", [](CCommonDlg& d, TNotifyUI& msg) {
+            if (msg.type == "windowinit") // the user presses the button once it shows
+                post_to_ui([] { button_of("CCommonDlg", "confirmBtn")->click(); });
+            else if (msg.type == "click" && msg.sender->GetName() == "confirmBtn")
+                d.Close(1);
+        });
+        result = dlg.get_result();
+        post_to_ui([] {}); // wakes the loop below
+    });
+    ui_loop::instance().run([&] { return result != -1; });
+    worker.join();
+    EXPECT_EQ(result, 1);
+}
+
+TEST(qt_backend_test, dropped_files_and_the_clipboard) {
+    struct drop_target : gallery {
+        long HandleCustomMessage(const window_message& msg, bool& handled) override {
+            if (msg.id == WM_DROPFILES)
+                dropped = msg.files;
+            handled = false;
+            return 0;
+        }
+        std::vector<std::filesystem::path> dropped;
+    };
+    drop_target window;
+    ASSERT_TRUE(window.Create(nullptr, "gallery"));
+    window.ShowWindow();
+    process_events();
+    QWidget* top = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Gallery")
+            top = w;
+    ASSERT_NE(top, nullptr);
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QString::fromUtf8("/tmp/甲.pdf")), QUrl::fromLocalFile("/tmp/b.pdf")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &drop);
+    process_events();
+    EXPECT_EQ(window.dropped, (std::vector<std::filesystem::path>{"/tmp/甲.pdf", "/tmp/b.pdf"}));
+
+    utility::copy_to_clipboard(&window, utility::utf8_to_gbk("编号 12345"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("编号 12345"));
+    window.Close(0);
     process_events();
 }
