@@ -33,6 +33,7 @@ std::vector<page_content> report_pages() {
     first.text(80, 345, 10, "South").text(180, 345, 10, "2024-03-31").text(280, 345, 10, "35%");
     page_content second;
     second.text(72, 100, 10, "The second page has one paragraph.", "F5");
+    second.image(72, 200, 160, 80);
     return {first, second};
 }
 
@@ -91,6 +92,11 @@ TEST_F(Converter, EditableWordHasParagraphsHeadingsATableGridAndPageBreaks) {
     EXPECT_EQ(count_of(document, "<w:gridSpan w:val=\"2\"/>"), 1u);
     EXPECT_EQ(count_of(document, "<w:pageBreakBefore/>"), 1u);
     EXPECT_NE(document.find("<w:b/>"), std::string::npos);
+    // The image, in place after the paragraph, at its size (160 x 80 points in EMU).
+    EXPECT_EQ(count_of(document, "<wp:inline "), 1u);
+    EXPECT_NE(document.find("<wp:extent cx=\"2032000\" cy=\"1016000\"/>"), std::string::npos);
+    EXPECT_LT(document.find("The second page"), document.find("<wp:inline "));
+    EXPECT_FALSE(zip_member(docx, "word/media/image1.png").empty());
     for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/styles.xml",
                              "word/numbering.xml", "word/_rels/document.xml.rels"})
         EXPECT_FALSE(zip_member(docx, part).empty()) << part;
@@ -102,6 +108,13 @@ TEST_F(Converter, LayoutKeepingWordPutsEachLineInAFrameOverThePageGraphics) {
     // 1 + 3 + 8 table texts on page 1, 1 on page 2.
     EXPECT_EQ(count_of(document, "<w:framePr "), 13u);
     EXPECT_EQ(count_of(document, "behindDoc=\"1\""), 2u);
+    // The frames hang on the next ordinary paragraph, which must come before the next page.
+    EXPECT_EQ(count_of(document, "<w:lineRule=\"exact\"/></w:pPr></w:p><w:p><w:pPr>"
+                                 "<w:pageBreakBefore/>"),
+              0u);
+    EXPECT_NE(document.find("<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" "
+                            "w:lineRule=\"exact\"/></w:pPr></w:p><w:p><w:pPr><w:pageBreakBefore/>"),
+              std::string::npos);
     EXPECT_FALSE(zip_member(docx, "word/media/image1.png").empty());
     EXPECT_FALSE(zip_member(docx, "word/media/image2.png").empty());
 }

@@ -36,7 +36,13 @@ bool make(fz_context* ctx, const char* path, const std::string* pages, size_t co
           const char* password) {
     pdf_document* doc = nullptr;
     fz_font* fonts[5] = {};
+    fz_pixmap* pixels = nullptr;
+    fz_image* image = nullptr;
+    pdf_obj* image_ref = nullptr;
     bool ok = true;
+    fz_var(pixels);
+    fz_var(image);
+    fz_var(image_ref);
     fz_var(doc);
     fz_var(ok);
     fz_try(ctx) {
@@ -50,12 +56,19 @@ bool make(fz_context* ctx, const char* path, const std::string* pages, size_t co
         for (int f : {0, 1, 2, 4})
             refs[f] = pdf_add_simple_font(ctx, doc, fonts[f], PDF_SIMPLE_ENCODING_LATIN);
         refs[3] = pdf_add_cjk_font(ctx, doc, fonts[3], FZ_ADOBE_GB, 0, 0);
+        pixels = fz_new_pixmap(ctx, fz_device_rgb(ctx), 16, 8, nullptr, 0);
+        for (int i = 0; i < 16 * 8 * 3; ++i)
+            pixels->samples[i] = static_cast<unsigned char>(i * 5);
+        image = fz_new_image_from_pixmap(ctx, pixels, nullptr);
+        image_ref = pdf_add_image(ctx, doc, image);
         for (size_t i = 0; i < count; ++i) {
             pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
             pdf_obj* font_dict = pdf_dict_puts_dict(ctx, resources, "Font", 5);
             const char* names[5] = {"F1", "F2", "F3", "F4", "F5"};
             for (int f = 0; f < 5; ++f)
                 pdf_dict_puts(ctx, font_dict, names[f], refs[f]);
+            pdf_obj* xobjects = pdf_dict_puts_dict(ctx, resources, "XObject", 1);
+            pdf_dict_puts(ctx, xobjects, "Im1", image_ref);
             fz_buffer* contents = fz_new_buffer_from_copied_data(
                 ctx, reinterpret_cast<const unsigned char*>(pages[i].data()), pages[i].size());
             pdf_obj* page =
@@ -78,6 +91,9 @@ bool make(fz_context* ctx, const char* path, const std::string* pages, size_t co
     fz_always(ctx) {
         for (auto* font : fonts)
             fz_drop_font(ctx, font);
+        pdf_drop_obj(ctx, image_ref);
+        fz_drop_image(ctx, image);
+        fz_drop_pixmap(ctx, pixels);
         pdf_drop_document(ctx, doc);
     }
     fz_catch(ctx) {
@@ -105,6 +121,12 @@ page_content& page_content::cjk(double x, double top, double size, const std::u1
         stream_ += hex;
     }
     stream_ += "> Tj ET\n";
+    return *this;
+}
+
+page_content& page_content::image(double x, double top, double w, double h) {
+    stream_ += "q " + number(w) + " 0 0 " + number(h) + " " + number(x) + " " +
+               number(kPageHeight - top - h) + " cm /Im1 Do Q\n";
     return *this;
 }
 

@@ -20,7 +20,8 @@ public:
         stream_ += operators + "\n";
         return *this;
     }
-    page_content& rect(double x, double top, double w, double h); // stroked
+    page_content& rect(double x, double top, double w, double h);  // stroked
+    page_content& image(double x, double top, double w, double h); // /Im1, a small gradient
     page_content& hline(double x0, double x1, double top);
     page_content& vline(double x, double top0, double top1);
     const std::string& stream() const { return stream_; }
