@@ -26,7 +26,10 @@ page_request request_for(office_format format, bool easy_to_edit) {
         request.images = easy_to_edit;
         request.background = !easy_to_edit;
     } else if (format == office_format::pptx) {
+        // Editable slides carry the images as pictures of their own over the page's drawing.
         request.background = true;
+        request.images = easy_to_edit;
+        request.background_images = !easy_to_edit;
     }
     return request;
 }

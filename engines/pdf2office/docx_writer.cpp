@@ -25,6 +25,13 @@ std::string emu(double points) {
     return whole(points * kEmu);
 }
 
+bool has_cjk(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xE0 && is_cjk(first_char(text.substr(i, 4))))
+            return true;
+    return false;
+}
+
 // Cell margins come on top of the PDF's column widths, so text keeps its lines.
 constexpr double kCellMargin = 2.8; // points, each side
 
@@ -76,7 +83,10 @@ std::string document_builder::runs_xml(const std::vector<run>& runs) const {
         xml += "<w:r><w:rPr>";
         if (!r.font.empty()) {
             const auto font = xml_escape(r.font);
-            xml += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/>";
+            xml += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"";
+            if (has_cjk(r.text)) // otherwise the document's East Asian default applies
+                xml += " w:eastAsia=\"" + font + "\"";
+            xml += "/>";
         }
         if (r.bold)
             xml += "<w:b/>";

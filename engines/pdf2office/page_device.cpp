@@ -12,7 +12,7 @@ constexpr double kShortestRule = 3; // shorter strokes are decoration, not rules
 
 struct page_device {
     fz_device super;
-    std::vector<rule_segment>* rules;
+    page_device_sink* sink;
     fz_device* target;
 };
 
@@ -70,9 +70,9 @@ void capture_fill(fz_context* ctx, page_device* dev, const fz_path* path, fz_mat
         const fz_rect r = fz_bound_path(ctx, path, nullptr, ctm);
         const double w = r.x1 - r.x0, h = r.y1 - r.y0;
         if (h < kThinRule && w >= kShortestRule)
-            dev->rules->push_back({{r.x0, r.y0, r.x1, r.y1}, true});
+            dev->sink->rules.push_back({{r.x0, r.y0, r.x1, r.y1}, true});
         else if (w < kThinRule && h >= kShortestRule)
-            dev->rules->push_back({{r.x0, r.y0, r.x1, r.y1}, false});
+            dev->sink->rules.push_back({{r.x0, r.y0, r.x1, r.y1}, false});
     } catch (const std::exception&) {
         // A rule lost to low memory only loses a table border.
     }
@@ -82,7 +82,7 @@ void capture_stroke(fz_context* ctx, page_device* dev, const fz_path* path,
                     const fz_stroke_state* stroke, fz_matrix ctm) {
     try {
         const double scale = fz_matrix_expansion(ctm);
-        stroke_walk walk{dev->rules, ctm, (stroke ? stroke->linewidth : 1.0) * scale};
+        stroke_walk walk{&dev->sink->rules, ctm, (stroke ? stroke->linewidth : 1.0) * scale};
         fz_walk_path(ctx, path, &kStrokeWalker, &walk);
     } catch (const std::exception&) {
     }
@@ -92,6 +92,7 @@ void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int eve
                    fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
                    fz_color_params params) {
     capture_fill(ctx, self(dev), path, ctm);
+    ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_fill_path(ctx, self(dev)->target, path, even_odd, ctm, cs, color, alpha, params);
 }
@@ -100,6 +101,7 @@ void dev_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
                      const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
                      const float* color, float alpha, fz_color_params params) {
     capture_stroke(ctx, self(dev), path, stroke, ctm);
+    ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_stroke_path(ctx, self(dev)->target, path, stroke, ctm, cs, color, alpha, params);
 }
@@ -130,12 +132,16 @@ void dev_clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
 
 void dev_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha,
                     fz_color_params params) {
+    ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_fill_shade(ctx, self(dev)->target, shade, ctm, alpha, params);
 }
 
 void dev_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
                     fz_color_params params) {
+    if (self(dev)->sink->skip_images)
+        return;
+    ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_fill_image(ctx, self(dev)->target, image, ctm, alpha, params);
 }
@@ -143,6 +149,7 @@ void dev_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix 
 void dev_fill_image_mask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm,
                          fz_colorspace* cs, const float* color, float alpha,
                          fz_color_params params) {
+    ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_fill_image_mask(ctx, self(dev)->target, image, ctm, cs, color, alpha, params);
 }
@@ -194,9 +201,9 @@ void dev_end_tile(fz_context* ctx, fz_device* dev) {
 
 } // namespace
 
-fz_device* new_page_device(fz_context* ctx, std::vector<rule_segment>* rules, fz_device* target) {
+fz_device* new_page_device(fz_context* ctx, page_device_sink* sink, fz_device* target) {
     auto* dev = fz_new_derived_device(ctx, page_device);
-    dev->rules = rules;
+    dev->sink = sink;
     dev->target = target;
     dev->super.fill_path = dev_fill_path;
     dev->super.stroke_path = dev_stroke_path;

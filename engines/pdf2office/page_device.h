@@ -12,8 +12,14 @@ extern "C" {
 
 namespace pdf2office {
 
-// The device writes into rules while the page runs; target may be null. Drop it with
+struct page_device_sink {
+    std::vector<rule_segment> rules;
+    int drawn = 0;            // paths, shadings and images passed on to the target
+    bool skip_images = false; // keep images away from the target
+};
+
+// The device writes into sink while the page runs; target may be null. Drop it with
 // fz_drop_device. MuPDF errors propagate as MuPDF errors (fz_try in the caller).
-fz_device* new_page_device(fz_context* ctx, std::vector<rule_segment>* rules, fz_device* target);
+fz_device* new_page_device(fz_context* ctx, page_device_sink* sink, fz_device* target);
 
 } // namespace pdf2office

@@ -82,8 +82,8 @@ void read_images(fz_context* ctx, fz_stext_page* text, std::vector<picture>& ima
 }
 
 // Runs the page through the rule recorder; with a pixmap, also renders everything but text.
-bool run_devices(fz_context* ctx, fz_page* page, std::vector<rule_segment>* rules,
-                 fz_pixmap* pixmap, fz_matrix scale) {
+bool run_devices(fz_context* ctx, fz_page* page, page_device_sink* sink, fz_pixmap* pixmap,
+                 fz_matrix scale) {
     fz_device* draw = nullptr;
     fz_device* dev = nullptr;
     bool ok = true;
@@ -93,7 +93,7 @@ bool run_devices(fz_context* ctx, fz_page* page, std::vector<rule_segment>* rule
     fz_try(ctx) {
         if (pixmap)
             draw = fz_new_draw_device(ctx, scale, pixmap);
-        dev = new_page_device(ctx, rules, draw);
+        dev = new_page_device(ctx, sink, draw);
         fz_run_page(ctx, page, dev, fz_identity, nullptr);
         fz_close_device(ctx, dev);
         if (draw)
@@ -145,8 +145,11 @@ bool read_vectors(fz_context* ctx, fz_page* page, fz_rect bounds, const page_req
         if (pixmap == nullptr)
             return false;
     }
-    bool ok = run_devices(ctx, page, &out.rules, pixmap, scale);
-    if (ok && pixmap) {
+    page_device_sink sink;
+    sink.skip_images = !request.background_images;
+    bool ok = run_devices(ctx, page, &sink, pixmap, scale);
+    out.rules = std::move(sink.rules);
+    if (ok && pixmap && sink.drawn > 0) {
         fz_buffer* png = pixmap_png(ctx, pixmap);
         ok = png != nullptr;
         if (ok) {

@@ -12,8 +12,10 @@ namespace pdf2office {
 enum class open_result { ok, password, damaged, failed };
 
 struct page_request {
-    bool images = false;     // embedded images as PNG
-    bool background = false; // the page rendered without text (vectors and images) as PNG
+    bool images = false;           // embedded images as PNG
+    bool background = false;       // the page rendered without text (vectors and images) as PNG,
+                                   // left empty when the page draws nothing but text
+    bool background_images = true; // false: images stay out of the rendering
     double background_dpi = 110;
 };
 

@@ -127,16 +127,18 @@ void editable_text(slide_builder& slide, const page_layout& page) {
     }
 }
 
-std::string slide_relationships(const std::string& image) {
+// Relationship rId<k + 2> of a slide is its k-th image.
+std::string slide_relationships(const std::vector<std::string>& images) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                       "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
                       "openxmlformats.org/officeDocument/2006/relationships/slideLayout\" "
                       "Target=\"../slideLayouts/slideLayout1.xml\"/>";
-    if (!image.empty())
-        xml += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
-               "officeDocument/2006/relationships/image\" Target=\"../media/" +
-               image + "\"/>";
+    for (size_t k = 0; k < images.size(); ++k)
+        xml += "<Relationship Id=\"rId" + std::to_string(k + 2) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+               "image\" Target=\"../media/" +
+               images[k] + "\"/>";
     return xml + "</Relationships>";
 }
 
@@ -145,21 +147,26 @@ bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool kee
         const auto& page = pages[i];
         const std::string n = std::to_string(i + 1);
         slide_builder slide(2);
-        std::string image;
-        if (!page.background_png.empty()) {
-            image = "image" + n + ".png";
-            slide.picture("rId2", {0, 0, page.width, page.height});
-            if (!zip.add("ppt/media/" + image, page.background_png))
-                return false;
-        }
+        std::vector<std::string> images;
+        auto add_picture = [&](const std::string& png, const box& at) {
+            images.push_back("image" + n + "_" + std::to_string(images.size() + 1) + ".png");
+            slide.picture("rId" + std::to_string(images.size() + 1), at);
+            return zip.add("ppt/media/" + images.back(), png);
+        };
+        if (!page.background_png.empty() &&
+            !add_picture(page.background_png, {0, 0, page.width, page.height}))
+            return false;
         if (keep_layout) {
             for (const auto& line : page.lines)
                 slide.text_box(widened(line.area, line.size), {line.runs}, false);
         } else {
+            for (const auto& b : page.blocks)
+                if (b.type == block::kind::picture && !add_picture(b.image.png, b.image.area))
+                    return false;
             editable_text(slide, page);
         }
         if (!zip.add("ppt/slides/slide" + n + ".xml", slide.xml()) ||
-            !zip.add("ppt/slides/_rels/slide" + n + ".xml.rels", slide_relationships(image)))
+            !zip.add("ppt/slides/_rels/slide" + n + ".xml.rels", slide_relationships(images)))
             return false;
     }
     return true;

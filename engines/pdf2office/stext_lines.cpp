@@ -139,7 +139,7 @@ private:
         const run style = style_of(ctx_, g);
         if (current_.runs.empty() || !same_style(current_.runs.back(), style))
             current_.runs.push_back(style);
-        append_utf8(current_.runs.back().text, g.c);
+        append_letters(current_.runs.back().text, g.c);
         if (count_ == 0) {
             current_.area = g.area;
             current_.baseline = g.baseline;
@@ -232,6 +232,15 @@ bool printable(int c) {
 }
 
 } // namespace
+
+void append_letters(std::string& out, int c) {
+    // Ligature glyphs that reach us as one character still read as their letters.
+    static const char* const kLigatures[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    if (c >= 0xFB00 && c <= 0xFB06)
+        out += kLigatures[c - 0xFB00];
+    else
+        append_utf8(out, c);
+}
 
 void append_utf8(std::string& out, int c) {
     const auto u = static_cast<unsigned>(c);

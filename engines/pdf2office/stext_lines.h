@@ -24,4 +24,7 @@ std::string font_family(const char* pdf_name);
 
 void append_utf8(std::string& out, int codepoint);
 
+// As append_utf8, but a ligature character (U+FB00 to U+FB06) becomes its letters.
+void append_letters(std::string& out, int codepoint);
+
 } // namespace pdf2office

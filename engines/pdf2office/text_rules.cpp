@@ -116,8 +116,14 @@ line_join join_of(std::string_view text, std::string_view next) {
     if (text.empty() || next.empty() || text.back() == ' ')
         return line_join::direct;
     const int before = text.size() >= 2 ? last_char(text.substr(0, text.size() - 1)) : 0;
-    if (text.back() == '-' && ascii_letter(before, false) && ascii_letter(first_char(next), true))
-        return line_join::drop_hyphen;
+    const bool word_before = before > 0 && before < 128 && std::isalnum(before) != 0;
+    if (text.back() == '-' && word_before) {
+        // A word broken at the line end goes on in lower case; anything else after a hyphen
+        // (a compound, a range of numbers) keeps it and takes no space.
+        return ascii_letter(first_char(next), true) && ascii_letter(before, false)
+                   ? line_join::drop_hyphen
+                   : line_join::direct;
+    }
     if (is_cjk(last_char(text)) && is_cjk(first_char(next)))
         return line_join::direct;
     return line_join::space;

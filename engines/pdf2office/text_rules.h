@@ -32,7 +32,8 @@ size_t char_count(std::string_view text);
 enum class line_join { space, direct, drop_hyphen };
 
 // How the text of a following line joins a paragraph's text: a hyphen that split a word is
-// dropped, CJK characters meet without a space, anything else gets one space.
+// dropped, other hyphens (compounds, number ranges) stay without a space after them, CJK
+// characters meet without a space, anything else gets one space.
 line_join join_of(std::string_view text, std::string_view next);
 
 // Appends next to text the way join_of says.

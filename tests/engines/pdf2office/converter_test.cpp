@@ -159,7 +159,14 @@ TEST_F(Converter, PowerPointHasASlidePerPageAtThePageSizeWithTextBoxes) {
         if (easy) {
             EXPECT_NE(slide.find("the new stores in the north"), std::string::npos);
         }
-        EXPECT_FALSE(zip_member(pptx, "ppt/slides/slide2.xml").empty());
+        // Page 2 draws only its image: editable slides show it as a picture of its own at its
+        // place, layout slides as part of the page's picture.
+        const auto second = zip_member(pptx, "ppt/slides/slide2.xml");
+        EXPECT_EQ(count_of(second, "<p:pic>"), 1u);
+        EXPECT_EQ(count_of(second, "<a:off x=\"914400\" y=\"2540000\"/>"), easy ? 1u : 0u);
+        EXPECT_NE(
+            zip_member(pptx, "ppt/slides/_rels/slide2.xml.rels").find("../media/image2_1.png"),
+            std::string::npos);
         EXPECT_FALSE(zip_member(pptx, "ppt/theme/theme1.xml").empty());
     }
 }
