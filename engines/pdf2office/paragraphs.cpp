@@ -130,7 +130,10 @@ bool bold_heading(const paragraph& p) {
         if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
             return false;
     const int last = last_char(text);
-    return last != '.' && last != ',' && last != ':' && last != 0x3002;
+    const bool has_letter = std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || std::isalpha(static_cast<unsigned char>(c));
+    });
+    return has_letter && last != '.' && last != ',' && last != ':' && last != 0x3002;
 }
 
 void strip_marker(paragraph& p) {

@@ -63,8 +63,11 @@ double letter_spacing(const std::vector<glyph>& glyphs) {
             gaps.push_back(glyphs[i].area.x0 - glyphs[i - 1].area.x1);
     if (gaps.size() < 3)
         return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    return std::max(0.0, gaps[gaps.size() / 2]);
+    // A low quantile: letter-spaced text has all its gaps wide, but dot leaders and tab-like
+    // gaps in a line of ordinary text must not pass for its letter spacing.
+    const size_t at = gaps.size() / 4;
+    std::nth_element(gaps.begin(), gaps.begin() + at, gaps.end());
+    return std::max(0.0, gaps[at]);
 }
 
 class line_builder {
