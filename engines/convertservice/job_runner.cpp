@@ -4,6 +4,7 @@
 
 #include "convertservice/image_files.h"
 #include "convertservice/office_engine.h"
+#include "convertservice/office_outputs.h"
 #include "convertservice/page_render.h"
 #include "convertservice/pdf_text.h"
 #include "convertservice/pdf_tools.h"
@@ -23,13 +24,6 @@ std::vector<fs::path> native_all(const std::vector<std::string>& gbk) {
     for (const auto& p : gbk)
         out.push_back(native(p));
     return out;
-}
-
-// Word, Excel and PowerPoint outputs are made by the PDF-to-office library; until it is linked
-// here they are answered as unsupported.
-job_result pdf_to_office(const s_pdf_to_other_request& args) {
-    return job_result::failure(unsupported, "output format " + std::to_string(args.export_format) +
-                                                " is not available in this service");
 }
 
 job_result to_other(const s_pdf_to_other_request& a) {
@@ -55,7 +49,10 @@ job_result to_other(const s_pdf_to_other_request& a) {
     case FORMAT_XLS:
     case FORMAT_XLSX:
     case FORMAT_PPTX:
-        return pdf_to_office(a);
+        return pdf_to_office(a.export_format, native(a.input), native(a.output), a.excluded_pages,
+                             a.export_format == FORMAT_XLS || a.export_format == FORMAT_XLSX
+                                 ? a.options.one_sheet
+                                 : a.options.easy_edit);
     default:
         return job_result::failure(unsupported, "output format " + std::to_string(a.export_format) +
                                                     " is not made by this service");

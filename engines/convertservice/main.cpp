@@ -1,5 +1,6 @@
 // convertservice.exe: the conversion service of the workbench (see service_options.h).
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
         const auto options = convertservice::parse_options(args, error);
         if (!options)
             return 2;
+        // A worker that ran the office must not run static destructors: the office's threads
+        // outlive main and tear down badly.
         if (!options->worker_socket.empty())
-            return convertservice::run_worker(options->worker_socket, options->parent);
+            std::_Exit(convertservice::run_worker(options->worker_socket, options->parent));
         return convertservice::run_service(*options);
     } catch (...) {
         return 1;

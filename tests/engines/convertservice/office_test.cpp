@@ -130,5 +130,31 @@ TEST_F(Office, DamagedDocumentsHaveTheirCodes) {
     EXPECT_FALSE(fs::exists(path("truncated.pdf")));
 }
 
+// Office documents and the PDF-to-office library's Word 97 output share the one office of a
+// worker process.
+TEST_F(Office, OneWorkerServesOfficeInputAndOldOfficeOutput) {
+    auto client = start_service({"--workers", "1"});
+    ASSERT_TRUE(client);
+    const auto first =
+        client->call(RPC_OFFICE_TO_PDF,
+                     s_office_to_pdf_request{
+                         INPUT_WORD, document("two pages.docx"), gbk(path("a.pdf")), {}, "", false},
+                     std::chrono::seconds(120));
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->iReturnValue, 0) << first->strMsg;
+    const auto doc = client->call(
+        RPC_PDF_TO_OTHER,
+        s_pdf_to_other_request{FORMAT_DOC, gbk(path("a.pdf")), gbk(path("a.doc")), {}, {}},
+        std::chrono::seconds(120));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->iReturnValue, 0) << doc->strMsg;
+    EXPECT_EQ(read_bytes(path("a.doc")).substr(0, 4), "\xD0\xCF\x11\xE0");
+    const auto again = client->call(
+        RPC_OFFICE_PAGE_COUNT, s_office_page_count_request{INPUT_EXCEL, document("sheet.xlsx")},
+        std::chrono::seconds(120));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->iReturnValue, 1) << again->strMsg;
+}
+
 } // namespace
 } // namespace convertservice_test

@@ -105,10 +105,23 @@ TEST_F(Outputs, StitchedImageHoldsEveryPageOneBelowTheOther) {
     EXPECT_NEAR(static_cast<double>(jpg.height) / jpg.width, 30 * 842.0 / 595, 0.5);
 }
 
-TEST_F(Outputs, OfficeFormatsAreUnsupportedForNow) {
-    const auto r = to_other(FORMAT_DOCX, "out/a.docx");
-    EXPECT_EQ(r.iReturnValue, 5);
-    EXPECT_FALSE(fs::exists(path("out/a.docx")));
+TEST_F(Outputs, OfficeFormatsComeFromTheOfficeLibrary) {
+    const struct {
+        int format;
+        const char* file;
+        std::string magic;
+    } cases[] = {{FORMAT_DOCX, "out/a.docx", "PK\x03\x04"},
+                 {FORMAT_XLSX, "out/a.xlsx", "PK\x03\x04"},
+                 {FORMAT_PPTX, "out/a.pptx", "PK\x03\x04"}};
+    for (const auto& c : cases) {
+        int progress = 0;
+        const auto r = to_other(c.format, c.file, {2}, false, &progress);
+        ASSERT_EQ(r.iReturnValue, 0) << c.file << ": " << r.strMsg;
+        EXPECT_EQ(progress, 1);
+        EXPECT_EQ(read_bytes(path(c.file)).substr(0, 4), c.magic) << c.file;
+    }
+    EXPECT_EQ(to_other(FORMAT_DOCX, "out/none.docx", {1, 2, 3}).iReturnValue, 10);
+    EXPECT_FALSE(fs::exists(path("out/none.docx")));
 }
 
 TEST_F(Outputs, OcrPagesListsTheWrittenNamesInPageOrder) {
