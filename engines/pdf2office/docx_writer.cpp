@@ -40,6 +40,21 @@ double column_width(const table& t, int col, int span) {
     return t.col_edges[last] - t.col_edges[col] + 2 * kCellMargin * (last - col);
 }
 
+bool bold_row(const table& t, int row) {
+    bool any = false;
+    for (const auto& cell : t.cells) {
+        if (cell.row != row)
+            continue;
+        for (const auto& p : cell.paragraphs)
+            for (const auto& r : p.runs) {
+                if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
+                    return false;
+                any = true;
+            }
+    }
+    return any;
+}
+
 class document_builder {
 public:
     explicit document_builder(bool keep_layout) : keep_layout_(keep_layout) {}
@@ -161,6 +176,9 @@ void document_builder::paragraph_xml(const paragraph& p, bool page_break, double
     body_ += "<w:p><w:pPr>" + list_props(p);
     if (page_break)
         body_ += "<w:pageBreakBefore/>";
+    if (p.align != alignment::left)
+        body_ +=
+            p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
     body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
 }
 
@@ -187,6 +205,8 @@ void document_builder::table_xml(const table& t) {
     body_ += "</w:tblGrid>";
     for (int r = 0; r < t.rows(); ++r) {
         body_ += "<w:tr>";
+        if (r == 0 && bold_row(t, 0)) // a bold first row repeats on every page
+            body_ += "<w:trPr><w:tblHeader/></w:trPr>";
         for (int c = 0; c < t.cols();) {
             const int index = cell_at(t, r, c);
             const table_cell* cell = index >= 0 ? &t.cells[static_cast<size_t>(index)] : nullptr;

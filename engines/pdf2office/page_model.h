@@ -41,9 +41,12 @@ struct text_line {
 
 enum class paragraph_kind { body, heading, bullet_item, numbered_item };
 
+enum class alignment { left, center, right };
+
 struct paragraph {
     paragraph_kind kind = paragraph_kind::body;
     int level = 0; // headings: 1 is the largest
+    alignment align = alignment::left;
     box area;
     double size = 0;
     std::vector<run> runs;

@@ -18,6 +18,8 @@ constexpr double kIndent = 0.9;         // em: first-line indent
 constexpr double kHeadingSize = 1.12;   // relative to body text
 constexpr size_t kLongestHeading = 200; // characters
 constexpr int kDeepestHeading = 3;
+constexpr double kOffset = 3;       // em from the column's left edge before alignment counts
+constexpr double kAlignSlack = 2.5; // points
 
 bool all_bold(const text_line& line) {
     for (const auto& r : line.runs)
@@ -70,6 +72,18 @@ bool starts_paragraph(const text_line& prev, const text_line& next, double pitch
     if (next.area.x0 > prev.area.x0 + kIndent * em && !prev_is_item_start)
         return true;
     return right - prev.area.x1 > first_word_width(next) + em;
+}
+
+// Centred or right-aligned against the column, when clearly set off from its left edge.
+alignment alignment_of(const paragraph& p, double left, double right) {
+    const double em = std::max(1.0, p.size);
+    if (p.area.x0 - left < kOffset * em)
+        return alignment::left;
+    if (std::fabs(p.area.cx() - (left + right) / 2) < kAlignSlack)
+        return alignment::center;
+    if (std::fabs(p.area.x1 - right) < kAlignSlack)
+        return alignment::right;
+    return alignment::left;
 }
 
 void append_line(paragraph& p, const text_line& line) {
@@ -243,8 +257,13 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
         }
         append_line(out.back(), lines[i]);
     }
-    for (auto& p : out)
+    double left = right;
+    for (const auto& l : lines)
+        left = std::min(left, l.area.x0);
+    for (auto& p : out) {
         merge_runs(p);
+        p.align = alignment_of(p, left, right);
+    }
     return out;
 }
 

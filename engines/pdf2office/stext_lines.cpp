@@ -104,6 +104,14 @@ public:
         finish();
     }
 
+    // Text set at an angle: its glyphs' gaps along x say nothing, so the line stays whole and
+    // keeps the spaces it has.
+    void add_turned_line(const std::vector<glyph>& glyphs) {
+        for (const auto& g : glyphs)
+            add_glyph(g);
+        finish();
+    }
+
 private:
     bool wall_between(const glyph& a, const glyph& b) const {
         const double y = (b.area.y0 + b.area.y1) / 2;
@@ -314,7 +322,7 @@ std::vector<text_line> lines_of(fz_context* ctx, fz_stext_page* page,
             if (line->wmode == 0 && std::fabs(line->dir.y) < 0.1 && line->dir.x > 0)
                 builder.add_line(glyphs);
             else
-                builder.add_line({}); // rotated text: kept out of the flow
+                builder.add_turned_line(glyphs);
         }
     }
     attach_markers(lines);

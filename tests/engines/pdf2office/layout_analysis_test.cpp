@@ -1,5 +1,7 @@
 // The layout analysis on generated pages: paragraphs, reading order, headings, lists, tables,
 // word spaces and CJK text.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "pdf2office/page_analysis.h"
@@ -186,6 +188,22 @@ TEST(LayoutAnalysis, WordSpacesComeFromGapsNotFromLetterSpacing) {
     page.raw("BT /F1 12 Tf 0 Tc 72 700 Td [(Kerned) -400 (apart) 30 (still) -60 (one)] TJ ET");
     const auto texts = texts_of(layout_of({page})[0]);
     EXPECT_EQ(texts, (std::vector<std::string>{"Letter spaced words", "Kerned apartstillone"}));
+}
+
+TEST(LayoutAnalysis, CentredAndRightAlignedLinesAndTurnedTextKeepTheirPlace) {
+    page_content page;
+    page.text(72, 100, 10, "A body line that spans the whole column width here", "F5");
+    page.text(186, 130, 10, "Centred line", "F5");
+    page.text(288, 160, 10, "Right aligned.", "F5");
+    page.text(72, 190, 10, "A body line that spans the whole column width here", "F5");
+    page.raw("BT /F1 12 Tf 0 1 -1 0 560 300 Tm (Turned label) Tj ET");
+    const auto pages = layout_of({page});
+    const auto texts = texts_of(pages[0]);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(pages[0].blocks[1].text.align, pdf2office::alignment::center);
+    EXPECT_EQ(pages[0].blocks[2].text.align, pdf2office::alignment::right);
+    EXPECT_EQ(pages[0].blocks[0].text.align, pdf2office::alignment::left);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Turned label"), texts.end());
 }
 
 TEST(LayoutAnalysis, ChineseLinesJoinWithoutSpaces) {
