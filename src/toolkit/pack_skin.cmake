@@ -1,6 +1,8 @@
 # Packs every file below SKIN_DIR into a C++ source (OUTPUT) that defines toolkit::packed_skin().
 # Run as a build step: cmake -DSKIN_DIR=... -DOUTPUT=... -P pack_skin.cmake
 file(GLOB_RECURSE files RELATIVE ${SKIN_DIR} ${SKIN_DIR}/*)
+# tools/ holds the scripts that draw the skin's images: not part of the skin itself.
+list(FILTER files EXCLUDE REGEX "^tools/")
 list(SORT files)
 set(arrays "")
 set(adds "")

@@ -23,11 +23,11 @@ TEST(packed_skin_test, gallery_is_packed_and_builds_with_builtin_classes_only) {
     CDialogBuilder builder;
     ASSERT_TRUE(pm.AttachDialog(builder.Create("gallery.xml", nullptr, &pm)));
     CPaintManagerUI::SetResourceArchive(nullptr);
-    EXPECT_EQ(pm.GetClientSize(), (size{640, 480}));
-    EXPECT_EQ(dynamic_cast<CListUI*>(pm.FindControl("galleryList"))->GetCount(), 1);
+    EXPECT_EQ(pm.GetClientSize(), (size{1024, 720}));
+    EXPECT_EQ(dynamic_cast<CListUI*>(pm.FindControl("galleryList"))->GetCount(), 5);
     EXPECT_TRUE(dynamic_cast<COptionUI*>(pm.FindControl("toWordOpt"))->IsSelected());
     pm.UpdateLayout();
-    EXPECT_EQ(pm.FindControl("convertBtn")->GetPos().right, 628);
+    EXPECT_EQ(pm.FindControl("convertBtn")->GetPos().right, 1008);
 }
 
 // The layouts the program's windows are built from, with the controls the program looks for.

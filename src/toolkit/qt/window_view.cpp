@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/encoding.h"
@@ -31,7 +33,11 @@
 #include "toolkit/menu.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/progress.h"
+#include "toolkit/qt/elide_label.h"
 #include "toolkit/qt/markup.h"
+#include "toolkit/qt/movie_label.h"
+#include "toolkit/qt/skin_style.h"
+#include "toolkit/qt/slim_progress.h"
 #include "toolkit/qt/widget_factory.h"
 
 namespace toolkit::qt {
@@ -50,14 +56,19 @@ std::string kind_of(CControlUI& c) {
         return "combo";
     if (dynamic_cast<CCheckBoxUI*>(&c))
         return "check";
-    if (auto* option = dynamic_cast<COptionUI*>(&c))
+    if (auto* option = dynamic_cast<COptionUI*>(&c)) {
+        // Tabs and button-like choices are push buttons that stay down while selected.
+        auto style = c.GetCustomAttribute("style");
+        if (style == "tab" || style == "button")
+            return "toggle";
         return option->GetGroup().empty() ? "check" : "radio";
+    }
     if (dynamic_cast<CMenuElementUI*>(&c) || dynamic_cast<CButtonUI*>(&c))
         return "button";
     if (dynamic_cast<CProgressUI*>(&c))
         return "progress";
     if (dynamic_cast<CGifAnimUI*>(&c))
-        return "image";
+        return "anim";
     if (dynamic_cast<CLabelUI*>(&c))
         return "label";
     if (dynamic_cast<CContainerUI*>(&c))
@@ -77,6 +88,19 @@ protected:
             on_popup();
         QComboBox::showPopup();
     }
+
+    // A style sheet that shapes the box leaves no arrow without an image file: draw a chevron.
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        auto group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        painter.setPen(QPen(palette().color(group, QPalette::PlaceholderText), 1.5, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        QPointF c(width() - 14.0, height() / 2.0);
+        painter.drawPolyline(
+            QPolygonF({c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)}));
+    }
 };
 
 QColor colour_of(colour argb) {
@@ -91,6 +115,46 @@ QPixmap pixmap_of(CControlUI& c) {
         pixmap.loadFromData(reinterpret_cast<const uchar*>(image->bytes.data()),
                             static_cast<uint>(image->bytes.size()));
     return pixmap;
+}
+
+// The size an image is shown at: its own, or smaller to fit the room.
+QSize fitted(QSize image, QSize room) {
+    bool too_big = image.width() > room.width() || image.height() > room.height();
+    return too_big ? image.scaled(room, Qt::KeepAspectRatio) : image;
+}
+
+// 0 or 1 for the even and odd rows of a list (for alternating row colours), -1 for other controls.
+int row_parity(CControlUI& control) {
+    auto* row = dynamic_cast<CListContainerElementUI*>(&control);
+    for (CControlUI* up = row ? control.GetParent() : nullptr; up; up = up->GetParent())
+        if (auto* list = dynamic_cast<CListUI*>(up)) {
+            int index = list->GetItemIndex(row);
+            return index < 0 ? -1 : index % 2;
+        }
+    return -1;
+}
+
+bool set_property(QWidget& widget, const char* name, const QString& value) {
+    if (widget.property(name).toString() == value)
+        return false;
+    widget.setProperty(name, value);
+    return true;
+}
+
+// The style sheet picks its rules by these properties: the control's class ("ListHeader"), the
+// layout's "style" attribute ("primary") and a row's place ("odd").
+void set_skin_properties(CControlUI& control, QWidget& widget) {
+    bool changed = set_property(widget, "skinClass", QString::fromStdString(control.GetClass()));
+    changed |= set_property(widget, "skinStyle",
+                            QString::fromStdString(control.GetCustomAttribute("style")));
+    int parity = row_parity(control);
+    changed |=
+        set_property(widget, "skinRow", parity < 0 ? QString() : QString(parity ? "odd" : "even"));
+    if (changed) {
+        widget.style()->unpolish(&widget);
+        widget.style()->polish(&widget);
+        widget.update();
+    }
 }
 
 } // namespace
@@ -177,6 +241,7 @@ bool window_widget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 window_view::window_view(WindowImplBase& window) : window_(window) {
+    apply_skin_style();
     top_ = new window_widget(*this);
     top_->installEventFilter(top_);
     top_->setObjectName(QString::fromStdString(window.GetWindowClassName()));
@@ -262,14 +327,27 @@ QWidget* make_builtin(const std::string& kind, QWidget* parent) {
     }
     if (kind == "button")
         return new QPushButton(parent);
+    if (kind == "toggle") {
+        auto* toggle = new QPushButton(parent);
+        toggle->setCheckable(true);
+        return toggle;
+    }
     if (kind == "progress") {
-        auto* bar = new QProgressBar(parent);
+        auto* bar = new slim_progress(parent);
         bar->setTextVisible(false);
         return bar;
     }
-    if (kind == "label" || kind == "image")
+    if (kind == "label")
+        return new elide_label(parent);
+    if (kind == "anim")
+        return new movie_label(parent);
+    if (kind == "image")
         return new QLabel(parent);
-    return new QWidget(parent);
+    auto* box = new QWidget(parent);
+    // Lets the style sheet paint the backgrounds and lines of rows, headers and panels.
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setAttribute(Qt::WA_Hover);
+    return box;
 }
 
 } // namespace
@@ -347,6 +425,7 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         }
         widget.setPalette(palette);
     }
+    set_skin_properties(control, widget);
     if (widgets_[&control].kind.starts_with("custom:"))
         return; // the program's widget shows the rest itself
     std::string utf8 = platform::gbk_to_utf8(control.GetText());
@@ -383,12 +462,21 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         QPixmap pixmap = pixmap_of(control);
         if (!pixmap.isNull()) {
             button->setIcon(pixmap);
-            button->setIconSize(widget.size());
+            button->setIconSize(fitted(pixmap.size(), widget.size()));
         }
     } else if (auto* bar = qobject_cast<QProgressBar*>(&widget)) {
         auto& model = dynamic_cast<CProgressUI&>(control);
         bar->setRange(model.GetMinValue(), model.GetMaxValue());
         bar->setValue(model.GetValue());
+        auto thickness = control.GetCustomAttribute("thickness");
+        if (auto* slim = dynamic_cast<slim_progress*>(bar); slim && !thickness.empty())
+            slim->set_thickness(std::atoi(thickness.c_str()));
+    } else if (auto* anim = dynamic_cast<movie_label*>(&widget)) {
+        const image_info* image = nullptr;
+        if (control.GetManager() && !control.GetBkImage().empty())
+            image = control.GetManager()->GetImage(control.GetBkImage());
+        anim->set_animation(image ? image->bytes : std::string());
+        anim->set_playing(dynamic_cast<CGifAnimUI&>(control).IsPlaying());
     } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
         QPixmap pixmap = pixmap_of(control);
         if (!pixmap.isNull()) {
@@ -400,6 +488,12 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         } else {
             label->setTextFormat(Qt::PlainText);
             label->setText(text);
+        }
+        // A shortened text shows in full when pointed at, unless the layout has its own tip.
+        auto* elided = dynamic_cast<elide_label*>(label);
+        if (elided && control.GetToolTip().empty()) {
+            elided->ensurePolished();
+            elided->setToolTip(elided->is_elided() ? text : QString());
         }
     }
 }

@@ -1,6 +1,7 @@
 // Shows a layout of the packed skin on the screen; with --screenshot saves a picture of it and
 // ends (works with QT_QPA_PLATFORM=offscreen or under Xvfb).
 #include <QApplication>
+#include <QCursor>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     window.CenterWindow();
     window.ShowWindow();
     if (!screenshot.empty()) {
+        // The pointer of a virtual display sits in its middle: out of the way, so that no
+        // control shows as pointed at.
+        QCursor::setPos(0, 0);
         QTimer::singleShot(300, [&] {
             for (auto* top : QApplication::topLevelWidgets())
                 if (top->objectName() == "LayoutWindow")
