@@ -1,0 +1,26 @@
+#include "shell/service_error_dlg.h"
+
+#include <exception>
+
+#include "foundation/log.h"
+#include "toolkit/common_dlg.h"
+
+service_error_choice CServiceErrorDlg::show() {
+    service_error_choice choice = service_error_choice::close;
+    try {
+        toolkit::CCommonDlg dialog(
+            nullptr, kServiceErrorLayout,
+            [&choice](toolkit::CCommonDlg& dlg, toolkit::TNotifyUI& msg) {
+                if (msg.type != toolkit::notify_type::click || msg.sender == nullptr) {
+                    return;
+                }
+                if (const auto clicked = service_error_click(msg.sender->GetName())) {
+                    choice = *clicked;
+                    dlg.Close(1);
+                }
+            });
+    } catch (const std::exception& e) {
+        log_error("[CServiceErrorDlg::show]%s", e.what());
+    }
+    return choice;
+}
