@@ -308,14 +308,22 @@ std::optional<std::string> CPaintManagerUI::LoadResource(std::string_view relati
 }
 
 void CPaintManagerUI::NeedUpdate() {
+    bool was_dirty = layout_dirty_;
     layout_dirty_ = true;
+    // A screen lays the window out again when it next shows it: tell it once per change of the
+    // tree (rows added or removed change no control's own properties).
+    if (!was_dirty && !laying_out_ && window_)
+        if (auto* b = ui_loop::instance().get_backend())
+            b->layout_changed(*window_);
 }
 
 void CPaintManagerUI::UpdateLayout() {
     if (!layout_dirty_ || !root_)
         return;
     layout_dirty_ = false;
+    laying_out_ = true;
     root_->SetPos({0, 0, client_size_.cx, client_size_.cy});
+    laying_out_ = false;
     // Setting positions can ask for another pass; the tree is laid out now.
     layout_dirty_ = false;
     if (window_)

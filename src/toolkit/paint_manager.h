@@ -121,6 +121,7 @@ private:
     size client_size_{800, 600};
     int caption_height_ = 0;
     bool layout_dirty_ = true;
+    bool laying_out_ = false; // inside UpdateLayout: its own requests need no new pass
     bool clearing_ = false;
     std::vector<INotifyUI*> notifiers_;
     std::map<std::uint64_t, TNotifyUI> posted_;
