@@ -118,6 +118,10 @@ def caption_glyphs(colour=WHITE, name_suffix=""):
     def close(d, s):
         d.line([(0, 0), (10 * s, 10 * s)], fill=colour, width=s + s // 2)
         d.line([(0, 10 * s), (10 * s, 0)], fill=colour, width=s + s // 2)
+    def menu(d, s):
+        for y in (1, 5, 9):
+            d.line([(0, y * s), (10 * s, y * s)], fill=colour, width=s + s // 2)
+    smooth((10, 10), menu).save(os.path.join(SKIN, "img", f"caption_menu{name_suffix}.png"))
     smooth((10, 10), minimise).save(os.path.join(SKIN, "img", f"caption_min{name_suffix}.png"))
     smooth((10, 10), close).save(os.path.join(SKIN, "img", f"caption_close{name_suffix}.png"))
 

@@ -157,6 +157,20 @@ void set_skin_properties(CControlUI& control, QWidget& widget) {
     }
 }
 
+// A layout's "textcolor" wins over the skin's style sheet, which would otherwise override the
+// widget's palette. Containers keep theirs in the palette: a sheet of theirs would reach their
+// children.
+void apply_text_colour(CControlUI& control, QWidget& widget) {
+    if (qobject_cast<QAbstractButton*>(&widget) == nullptr &&
+        qobject_cast<QLabel*>(&widget) == nullptr)
+        return;
+    QString sheet;
+    if (control.GetTextColor())
+        sheet = "color: " + colour_of(control.GetTextColor()).name(QColor::HexArgb) + ";";
+    if (widget.styleSheet() != sheet)
+        widget.setStyleSheet(sheet);
+}
+
 } // namespace
 
 window_widget::window_widget(window_view& view) : view_(view) {
@@ -425,6 +439,7 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         }
         widget.setPalette(palette);
     }
+    apply_text_colour(control, widget);
     set_skin_properties(control, widget);
     if (widgets_[&control].kind.starts_with("custom:"))
         return; // the program's widget shows the rest itself
