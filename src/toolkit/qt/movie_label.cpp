@@ -1,6 +1,7 @@
 #include "toolkit/qt/movie_label.h"
 
 #include <QImageReader>
+#include <string_view>
 
 namespace toolkit::qt {
 
@@ -13,13 +14,14 @@ movie_label::~movie_label() {
 }
 
 void movie_label::set_animation(const std::string& bytes) {
-    QByteArray next(bytes.data(), qsizetype(bytes.size()));
-    if (next == bytes_ && (movie_ || bytes.empty()))
+    // Called on every refresh of the window: compare in place rather than copy.
+    std::string_view held(bytes_.constData(), std::size_t(bytes_.size()));
+    if (held == bytes && (movie_ || bytes.empty()))
         return;
     setMovie(nullptr);
     movie_.reset();
     buffer_.reset();
-    bytes_ = next;
+    bytes_ = QByteArray(bytes.data(), qsizetype(bytes.size()));
     if (bytes_.isEmpty())
         return;
     QBuffer probe(&bytes_);
