@@ -171,6 +171,24 @@ void apply_text_colour(CControlUI& control, QWidget& widget) {
         widget.setStyleSheet(sheet);
 }
 
+// A one-pixel line round the window: without the system's frame a light window would not stand
+// apart from a light desktop. It lies above the controls and lets every pointer event through.
+class window_frame : public QWidget {
+public:
+    explicit window_frame(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
 } // namespace
 
 window_widget::window_widget(window_view& view) : view_(view) {
@@ -260,6 +278,7 @@ window_view::window_view(WindowImplBase& window) : window_(window) {
     top_->installEventFilter(top_);
     top_->setObjectName(QString::fromStdString(window.GetWindowClassName()));
     top_->setWindowTitle(text_of(window.GetTitle()));
+    frame_ = new window_frame(top_);
 }
 
 window_view::~window_view() {
@@ -298,6 +317,10 @@ void window_view::sync() {
     seen_.clear();
     if (auto* root = pm.GetRoot())
         sync_control(*root, top_, {0, 0, client.cx, client.cy});
+    if (frame_) {
+        frame_->setGeometry(0, 0, client.cx, client.cy);
+        frame_->raise();
+    }
     for (auto it = widgets_.begin(); it != widgets_.end();) {
         if (!seen_.contains(it->first)) {
             delete it->second.widget.data();

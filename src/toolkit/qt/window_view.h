@@ -55,6 +55,7 @@ private:
 
     WindowImplBase& window_;
     QPointer<window_widget> top_;
+    QPointer<QWidget> frame_; // the line round the window, above the controls
     std::unordered_map<CControlUI*, entry> widgets_;
     std::unordered_set<CControlUI*> seen_;
     bool syncing_ = false;

@@ -138,3 +138,14 @@ TEST(skin_look_test, rows_alternate_and_styles_reach_the_widgets) {
     auto* close = window.widget<QPushButton>("closeBtn");
     EXPECT_EQ(close->iconSize(), QSize(10, 10)) << "a glyph keeps its size in a larger button";
 }
+
+TEST(skin_look_test, the_line_round_the_window_lets_pointer_events_through) {
+    shown_gallery window;
+    auto* convert = window.widget<QPushButton>("convertBtn");
+    ASSERT_NE(convert, nullptr);
+    QWidget* top = convert->window();
+    QPoint centre = convert->mapTo(top, convert->rect().center());
+    EXPECT_EQ(top->childAt(centre), convert);
+    QPoint edge = convert->mapTo(top, QPoint(0, 0)) + QPoint(1, 1);
+    EXPECT_EQ(top->childAt(edge), convert);
+}
