@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,10 @@ TEST(BclConverter, ListensWhileItLivesAndKeepsItsItem) {
     CDispatchResult service;
     auto item = std::make_shared<fake_item>(fake_item{"/nonexistent.pdf"});
     std::weak_ptr<fake_item> watch = item;
-    auto converter = std::make_unique<CBclConverter>(std::move(item), &service);
-    const void* owner = converter.get();
+    // In place, so that its address stays a valid key after it is destroyed.
+    std::optional<CBclConverter> converter;
+    converter.emplace(std::move(item), &service);
+    const void* owner = &*converter;
     ASSERT_TRUE(converter->cancel_flag);
     EXPECT_FALSE(*converter->cancel_flag);
     EXPECT_TRUE(service.listener_for(owner)) << "registered while it lives";
