@@ -3,8 +3,10 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -135,8 +137,27 @@ TEST(qt_backend_test, user_input_reaches_the_toolkit_as_notifications) {
     process_events();
 }
 
-TEST(qt_backend_test, a_font_for_chinese_text_is_installed) {
+// A character drawn as the program draws label text, on white.
+QImage rendered(char32_t character) {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(QApplication::font());
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::fromUcs4(&character, 1));
+    return image;
+}
+
+TEST(qt_backend_test, chinese_text_renders_as_glyphs_not_boxes) {
     EXPECT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty());
+    // Without a Chinese font every character comes out as the same missing-glyph box.
+    const QImage zhong = rendered(U'\u4E2D'); // 中
+    const QImage guo = rendered(U'\u56FD');   // 国
+    const QImage wen = rendered(U'\u6587');   // 文
+    EXPECT_NE(zhong, rendered(U' ')) << "nothing drawn";
+    EXPECT_NE(zhong, guo);
+    EXPECT_NE(guo, wen);
+    EXPECT_NE(zhong, rendered(U'\U0010FFFD')) << "drawn like a character no font has";
 }
 
 TEST(qt_backend_test, program_classes_get_the_widgets_their_factory_makes) {
