@@ -18,8 +18,14 @@ int run_worker(const std::filesystem::path& socket, int parent) {
     job_runner runner;
     while (auto frame = channel.read()) {
         const auto parsed = parse_request(*frame);
-        if (parsed.status != request_status::ok)
-            continue; // the service answers these itself and never forwards them
+        if (parsed.status != request_status::ok) { // the service never forwards these
+            if (!channel.write(failure_frame(parsed.request, bad_request, parsed.error)))
+                return 1;
+            continue;
+        }
+        // Taken: from here on, an end of this process is this request's failure.
+        if (!channel.write(progress_frame(parsed.request)))
+            return 1;
         job_result result;
         try {
             result = runner.run(parsed.request);

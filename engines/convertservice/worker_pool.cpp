@@ -43,6 +43,11 @@ bool worker_pool::take(job& next) {
 }
 
 void worker_pool::serve(worker_slot& slot) {
+    try {
+        slot.prepare(); // while the service already takes requests
+    } catch (const std::exception&) {
+        // the first job starts the worker instead
+    }
     job next;
     while (take(next)) {
         try {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "convertservice/error_codes.h"
 #include "convertservice/leftovers.h"
@@ -12,8 +13,9 @@
 namespace convertservice {
 namespace {
 
-// Long enough for a loaded machine to start a process; a worker loads its engines lazily.
-constexpr std::chrono::seconds kStartLimit{30};
+// Long enough for a loaded machine to start a process; a worker loads its engines lazily. A
+// worker that dies before it connects is only noticed when this runs out.
+constexpr std::chrono::seconds kStartLimit{10};
 
 } // namespace
 
@@ -32,16 +34,25 @@ worker_slot::~worker_slot() {
     child_.reset(); // kills and reaps a worker still running
 }
 
+void worker_slot::prepare() {
+    std::string ignored;
+    ensure_worker(ignored);
+}
+
 void worker_slot::stop() {
     std::shared_ptr<platform::child_process> child;
+    std::shared_ptr<platform::unix_listener> accepting;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
         child = running_child_;
+        accepting = accepting_;
         changed_.notify_all();
     }
     if (child)
         child->terminate();
+    if (accepting)
+        accepting->cancel();
 }
 
 void worker_slot::arm(std::chrono::milliseconds after, std::function<void()> action) {
@@ -83,13 +94,16 @@ bool worker_slot::ensure_worker(std::string& why) {
     if (child_ && channel_)
         return true;
     drop_worker();
-    const auto socket =
-        options_.sockets / ("convertservice-" + std::to_string(::getpid()) + "-" + name_ + ".sock");
+    // A new name for every start: the listener of a start that just failed may still be held by
+    // the watchdog for a moment.
+    const auto socket = options_.sockets / ("convertservice-" + std::to_string(::getpid()) + "-" +
+                                            name_ + "-" + std::to_string(++starts_) + ".sock");
     int error = 0;
     std::shared_ptr<platform::unix_listener> listener =
         platform::unix_listener::listen(socket, error);
     if (!listener) {
-        why = "cannot make the worker socket: " + std::system_category().message(error);
+        why = "cannot make the worker socket " + socket.string() + ": " +
+              std::system_category().message(error);
         return false;
     }
     try {
@@ -103,8 +117,11 @@ bool worker_slot::ensure_worker(std::string& why) {
     {
         const std::lock_guard lock(mutex_);
         running_child_ = child_;
-        if (stopping_)
+        accepting_ = listener;
+        if (stopping_) {
             child_->terminate();
+            listener->cancel();
+        }
     }
     arm(kStartLimit, [child = child_, listener] {
         child->terminate();
@@ -113,6 +130,10 @@ bool worker_slot::ensure_worker(std::string& why) {
     std::unique_ptr<platform::unix_stream> client;
     const auto status = listener->accept_same_user(client, error, {});
     disarm();
+    {
+        const std::lock_guard lock(mutex_);
+        accepting_.reset();
+    }
     uid_t uid = 0;
     pid_t pid = 0;
     if (status != platform::unix_listener::accept_status::accepted || !client->peer(uid, pid) ||
@@ -125,10 +146,26 @@ bool worker_slot::ensure_worker(std::string& why) {
     return true;
 }
 
-// Progress notices of the worker are not relayed: the pool sends its own when the job begins.
-std::optional<S_RPC_MESSAGE> worker_slot::exchange(const S_RPC_MESSAGE& frame) {
+// The worker acknowledges each request with a progress notice as soon as it has read it; that
+// notice is not relayed (the pool sends its own). A socket that ends before the acknowledgement
+// belongs to a worker that died while idle, not to one that failed on this request.
+worker_slot::handover worker_slot::hand_over(const S_RPC_MESSAGE& frame) {
     if (!channel_->write(frame))
-        return std::nullopt;
+        return handover::worker_gone;
+    while (auto reply = channel_->read()) {
+        if (reply->kind == kProgressNotice)
+            return handover::taken;
+        if (reply->kind == kFinalResult) {
+            pending_final_ = std::move(reply);
+            return handover::taken;
+        }
+    }
+    return handover::worker_gone;
+}
+
+std::optional<S_RPC_MESSAGE> worker_slot::exchange() {
+    if (pending_final_)
+        return std::exchange(pending_final_, std::nullopt);
     while (auto reply = channel_->read()) {
         if (reply->kind == kFinalResult)
             return reply;
@@ -147,6 +184,7 @@ std::string worker_slot::ending_of_worker() {
 
 void worker_slot::drop_worker() {
     channel_.reset();
+    pending_final_.reset();
     if (child_)
         child_->terminate();
     child_.reset();
@@ -157,12 +195,26 @@ void worker_slot::drop_worker() {
 S_RPC_MESSAGE worker_slot::run(const s_service_request& request, const S_RPC_MESSAGE& frame,
                                std::chrono::milliseconds timeout,
                                const std::function<void()>& on_begin) {
-    std::string why;
-    if (!ensure_worker(why))
-        return failure_frame(request, service_unavailable, why);
-    on_begin();
-    arm(timeout, [child = child_] { child->terminate(); });
-    auto reply = exchange(frame);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string why;
+        if (!ensure_worker(why))
+            return failure_frame(request, service_unavailable, why);
+        arm(timeout, [child = child_] { child->terminate(); });
+        if (hand_over(frame) == handover::taken) {
+            on_begin();
+            return finish(request, timeout);
+        }
+        const bool fired = disarm();
+        drop_worker();
+        if (fired) // a worker too busy to read a request
+            return failure_frame(request, timed_out, "the worker did not take the request");
+    }
+    return failure_frame(request, service_unavailable, "no worker process would take the request");
+}
+
+S_RPC_MESSAGE worker_slot::finish(const s_service_request& request,
+                                  std::chrono::milliseconds timeout) {
+    auto reply = exchange();
     const bool fired = disarm();
     if (reply && !fired)
         return *reply;

@@ -23,7 +23,8 @@
 
 namespace platform {
 class child_process;
-}
+class unix_listener;
+} // namespace platform
 
 namespace convertservice {
 
@@ -40,12 +41,19 @@ public:
     S_RPC_MESSAGE run(const s_service_request& request, const S_RPC_MESSAGE& frame,
                       std::chrono::milliseconds timeout, const std::function<void()>& on_begin);
 
+    // Starts the worker ahead of the first job, so that it does not pay for the start. A failure
+    // is left for the first run to meet again.
+    void prepare();
+
     // Kills the worker; later runs fail at once.
     void stop();
 
 private:
     bool ensure_worker(std::string& why);
-    std::optional<S_RPC_MESSAGE> exchange(const S_RPC_MESSAGE& frame);
+    enum class handover { taken, worker_gone };
+    handover hand_over(const S_RPC_MESSAGE& frame);
+    std::optional<S_RPC_MESSAGE> exchange(); // the final result of the request handed over
+    S_RPC_MESSAGE finish(const s_service_request& request, std::chrono::milliseconds timeout);
     std::string ending_of_worker();
     void drop_worker();
 
@@ -58,6 +66,8 @@ private:
     const std::string name_;
     std::shared_ptr<platform::child_process> child_; // the run's thread only
     std::unique_ptr<frame_channel> channel_;         // the run's thread only
+    std::optional<S_RPC_MESSAGE> pending_final_;     // the run's thread only
+    unsigned starts_ = 0;                            // the run's thread only
 
     std::mutex mutex_; // guards the watchdog's state below and child_ handed to stop()
     std::condition_variable changed_;
@@ -66,6 +76,7 @@ private:
     bool fired_ = false;
     bool stopping_ = false;
     std::shared_ptr<platform::child_process> running_child_; // for stop()
+    std::shared_ptr<platform::unix_listener> accepting_;     // for stop(): a start in progress
     std::thread watchdog_;
 };
 

@@ -1,5 +1,6 @@
 #include "convertservice/client/convert_client.h"
 
+#include <atomic>
 #include <system_error>
 #include <unistd.h>
 
@@ -19,8 +20,9 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
         return nullptr;
     }
     std::unique_ptr<convert_client> client(new convert_client());
-    const std::string tag = "convert-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(reinterpret_cast<std::uintptr_t>(client.get()) % 100000);
+    static std::atomic<int> clients{0}; // several clients in one process each get their own
+    const std::string tag =
+        "convert-" + std::to_string(::getpid()) + "-" + std::to_string(++clients);
     client->folder_ = *runtime / tag;
     std::error_code ec;
     std::filesystem::create_directory(client->folder_, ec);

@@ -17,14 +17,14 @@ namespace fs = std::filesystem;
 class Supervision : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<std::string> pages(60, text_page({{72, 700, "A page to render"}}));
+        std::vector<std::string> pages(30, text_page({{72, 700, "A page to render"}}));
         engines_test::write_pdf(dir_.path() / "long.pdf", pages);
         engines_test::write_pdf(dir_.path() / "short.pdf", {text_page({{72, 700, "short"}})});
         fs::create_directories(dir_.path() / "out");
     }
 
     s_pdf_to_other_request long_job() const {
-        // 60 pages at 600 dpi into one stitched PNG: many seconds of work
+        // 30 pages at 600 dpi into one stitched PNG: many seconds of work
         s_pdf_to_other_request r{FORMAT_PNG,
                                  platform::gbk_path(dir_.path() / "long.pdf"),
                                  platform::gbk_path(dir_.path() / "out/long.png"),
@@ -58,7 +58,7 @@ TEST_F(Supervision, KilledWorkerFailsItsJobAloneAndIsReplaced) {
     // both pools got fresh workers
     const auto count = client->call(RPC_PDF_PAGE_COUNT, short_job(), std::chrono::seconds(60));
     ASSERT_TRUE(count);
-    EXPECT_EQ(count->iReturnValue, 1);
+    EXPECT_EQ(count->iReturnValue, 1) << count->strMsg;
     s_pdf_to_other_request text{
         FORMAT_TXT, short_job().path, platform::gbk_path(dir_.path() / "out/short.txt"), {}, {}};
     const auto converted = client->call(RPC_PDF_TO_OTHER, text, std::chrono::seconds(60));
