@@ -1,6 +1,6 @@
 #pragma once
-// The content of a drawing as pdf2cad collects it: polylines and text lines in drawing units
-// (PDF points, y growing upwards), each on the layer of its page.
+// The content of a drawing as pdf2cad collects it: polylines, circles, arcs and text lines in
+// drawing units (PDF points, y growing upwards), each on the layer of its colour.
 
 #include <string>
 #include <vector>
@@ -12,9 +12,29 @@ struct point {
     double y = 0;
 };
 
+struct layer {
+    std::string name;
+    int colour = 7; // AutoCAD colour index of the layer's entities
+};
+
 struct polyline {
     std::vector<point> points;
     bool closed = false;
+    int layer = 0;
+};
+
+struct circle {
+    point centre;
+    double radius = 0;
+    int layer = 0;
+};
+
+// Drawn counter-clockwise from the start angle to the end angle, in degrees from the x axis.
+struct arc {
+    point centre;
+    double radius = 0;
+    double start_angle = 0;
+    double end_angle = 0;
     int layer = 0;
 };
 
@@ -27,8 +47,10 @@ struct text_line {
 };
 
 struct drawing {
-    std::vector<std::string> layers; // names; entities refer to them by position
+    std::vector<layer> layers; // entities refer to them by position
     std::vector<polyline> polylines;
+    std::vector<circle> circles;
+    std::vector<arc> arcs;
     std::vector<text_line> texts;
 };
 

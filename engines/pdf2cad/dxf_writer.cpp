@@ -55,6 +55,14 @@ extents measure(const drawing& content) {
             box.add(p);
     for (const auto& text : content.texts)
         box.add(text.at);
+    for (const auto& c : content.circles) {
+        box.add({c.centre.x - c.radius, c.centre.y - c.radius});
+        box.add({c.centre.x + c.radius, c.centre.y + c.radius});
+    }
+    for (const auto& a : content.arcs) { // the whole circle: a little wider than the arc at most
+        box.add({a.centre.x - a.radius, a.centre.y - a.radius});
+        box.add({a.centre.x + a.radius, a.centre.y + a.radius});
+    }
     if (box.empty())
         box.add({0, 0});
     return box;
@@ -94,9 +102,9 @@ void tables(dxf_stream& dxf, const drawing& content) {
     dxf.pair(70, static_cast<int>(content.layers.size()));
     for (const auto& layer : content.layers) {
         dxf.pair(0, "LAYER");
-        dxf.pair(2, layer);
+        dxf.pair(2, layer.name);
         dxf.pair(70, 0);
-        dxf.pair(62, 7);
+        dxf.pair(62, layer.colour);
         dxf.pair(6, "CONTINUOUS");
     }
     dxf.pair(0, "ENDTAB");
@@ -105,7 +113,7 @@ void tables(dxf_stream& dxf, const drawing& content) {
 
 std::string layer_name(const drawing& content, int layer) {
     if (layer >= 0 && static_cast<size_t>(layer) < content.layers.size())
-        return content.layers[static_cast<size_t>(layer)];
+        return content.layers[static_cast<size_t>(layer)].name;
     return "0";
 }
 
@@ -129,6 +137,22 @@ void polyline_entity(dxf_stream& dxf, const polyline& line, const std::string& l
     }
     dxf.pair(0, "SEQEND");
     dxf.pair(8, layer);
+}
+
+void circle_entity(dxf_stream& dxf, const circle& c, const std::string& layer) {
+    dxf.pair(0, "CIRCLE");
+    dxf.pair(8, layer);
+    dxf.at(10, c.centre);
+    dxf.number(40, c.radius);
+}
+
+void arc_entity(dxf_stream& dxf, const arc& a, const std::string& layer) {
+    dxf.pair(0, "ARC");
+    dxf.pair(8, layer);
+    dxf.at(10, a.centre);
+    dxf.number(40, a.radius);
+    dxf.number(50, a.start_angle);
+    dxf.number(51, a.end_angle);
 }
 
 void text_entity(dxf_stream& dxf, const text_line& text, const std::string& layer) {
@@ -198,6 +222,10 @@ std::string write_dxf(const drawing& content) {
     for (const auto& line : content.polylines)
         if (line.points.size() >= 2)
             polyline_entity(dxf, line, layer_name(content, line.layer));
+    for (const auto& c : content.circles)
+        circle_entity(dxf, c, layer_name(content, c.layer));
+    for (const auto& a : content.arcs)
+        arc_entity(dxf, a, layer_name(content, a.layer));
     for (const auto& text : content.texts)
         if (!text.text.empty())
             text_entity(dxf, text, layer_name(content, text.layer));

@@ -1,9 +1,11 @@
 // pdf2cad.exe <source PDF> <output drawing> <1 for DWG, 0 for DXF> <first page> <last page>
 //
-// Writes the vector content and text of the pages as an R12 DXF drawing, whole or not at all.
+// Writes the vector content and text of the pages as an R12 DXF drawing, whole or not at all;
+// README.md describes the drawing (layers by colour, pages side by side).
 // Exit codes: 0 done; 1 wrong arguments; 2 the PDF cannot be read (damaged, not a PDF, password);
 // 3 no page in the range; 4 DWG asked for (this build writes DXF only); 5 the output cannot be
 // written; 6 the PDF engine failed.
+#include <cstdio>
 #include <exception>
 
 #include "common/engine_args.h"
@@ -31,8 +33,12 @@ int run(int argc, char** argv) {
     const auto last = engine::parse_int(argv[5]);
     if (!dwg || !first || !last || (*dwg != 0 && *dwg != 1))
         return kWrongArguments;
-    if (*dwg == 1)
+    if (*dwg == 1) {
+        std::fputs("pdf2cad: DWG output is not available on this platform (no DWG writer); "
+                   "ask for DXF (format 0) instead\n",
+                   stderr);
         return kDwgUnavailable;
+    }
     auto result = pdf2cad::read_pdf(argv[1], *first, *last);
     switch (result.status) {
     case pdf2cad::read_status::ok:

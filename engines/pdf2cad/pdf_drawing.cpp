@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
+
+#include "pdf2cad/colour_layers.h"
+#include "pdf2cad/subpath_shapes.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -13,37 +17,31 @@ extern "C" {
 namespace pdf2cad {
 namespace {
 
-constexpr double kPageGap = 20;    // points between two pages laid side by side
-constexpr int kCurveSegments = 12; // segments per flattened Bezier curve
+constexpr double kPageGap = 20; // points between two pages laid side by side
 
 // Where the current page goes: MuPDF's page space (y down) to drawing units (y up, shifted).
 struct page_place {
     fz_rect bounds{};
     double offset = 0;
-    int layer = 0;
     point map(fz_point p) const {
         return {offset + (p.x - bounds.x0), static_cast<double>(bounds.y1 - p.y)};
     }
 };
 
-// State of one path walk: the subpath being built and where the pen is.
+// State of one path walk: the segments of the subpath being built and where the pen is.
 struct path_walk {
     drawing* out = nullptr;
     const page_place* place = nullptr;
     fz_matrix ctm{};
-    polyline current;
-    fz_point pen{};
+    int layer = 0;
+    std::vector<segment> segments;
+    point start{};
+    point pen{};
 
-    void add(fz_point p) {
-        pen = p;
-        current.points.push_back(place->map(fz_transform_point(p, ctm)));
-    }
-    void flush() {
-        if (current.points.size() >= 2) {
-            current.layer = place->layer;
-            out->polylines.push_back(std::move(current));
-        }
-        current = {};
+    point map(float x, float y) const { return place->map(fz_transform_point_xy(x, y, ctm)); }
+    void flush(bool closed) {
+        add_subpath(*out, segments, closed, layer);
+        segments.clear();
     }
 };
 
@@ -52,34 +50,30 @@ path_walk& walk_of(void* arg) {
 }
 
 void walk_moveto(fz_context*, void* arg, float x, float y) {
-    walk_of(arg).flush();
-    walk_of(arg).add({x, y});
+    auto& walk = walk_of(arg);
+    walk.flush(false);
+    walk.start = walk.pen = walk.map(x, y);
 }
 
 void walk_lineto(fz_context*, void* arg, float x, float y) {
-    walk_of(arg).add({x, y});
+    auto& walk = walk_of(arg);
+    const point to = walk.map(x, y);
+    walk.segments.push_back({false, {walk.pen, walk.pen, to, to}});
+    walk.pen = to;
 }
 
 void walk_curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2, float x3,
                   float y3) {
     auto& walk = walk_of(arg);
-    const fz_point p0 = walk.pen;
-    for (int i = 1; i <= kCurveSegments; ++i) {
-        const float t = static_cast<float>(i) / kCurveSegments;
-        const float u = 1 - t;
-        const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-        walk.add({a * p0.x + b * x1 + c * x2 + d * x3, a * p0.y + b * y1 + c * y2 + d * y3});
-    }
+    const point to = walk.map(x3, y3);
+    walk.segments.push_back({true, {walk.pen, walk.map(x1, y1), walk.map(x2, y2), to}});
+    walk.pen = to;
 }
 
 void walk_closepath(fz_context*, void* arg) {
     auto& walk = walk_of(arg);
-    if (!walk.current.points.empty()) {
-        const fz_point start = walk.pen;
-        walk.current.closed = true;
-        walk.flush();
-        walk.pen = start;
-    }
+    walk.flush(true);
+    walk.pen = walk.start;
 }
 
 const fz_path_walker kWalker = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
@@ -90,23 +84,42 @@ struct vector_device {
     fz_device super;
     drawing* out;
     const page_place* place;
+    bool failed; // out of memory in a callback: C++ exceptions must not cross MuPDF's frames
 };
 
-void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm) {
+// The colour as sRGB bytes; black when it has no colour space of its own (a pattern).
+rgb to_rgb(fz_context* ctx, fz_colorspace* space, const float* colour, fz_color_params params) {
+    if (space == nullptr || colour == nullptr)
+        return {};
+    float out[3] = {0, 0, 0};
+    fz_convert_color(ctx, space, colour, fz_device_rgb(ctx), out, nullptr, params);
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    return {byte(out[0]), byte(out[1]), byte(out[2])};
+}
+
+void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, rgb colour) {
     auto* device = reinterpret_cast<vector_device*>(dev);
-    path_walk walk{device->out, device->place, ctm, {}, {}};
-    fz_walk_path(ctx, path, &kWalker, &walk);
-    walk.flush();
+    try {
+        path_walk walk{device->out, device->place, ctm, colour_layer(*device->out, colour), {}, {},
+                       {}};
+        fz_walk_path(ctx, path, &kWalker, &walk);
+        walk.flush(false);
+    } catch (...) {
+        device->failed = true;
+    }
 }
 
 void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
-               fz_colorspace*, const float*, float, fz_color_params) {
-    collect_path(ctx, dev, path, ctm);
+               fz_colorspace* space, const float* colour, float, fz_color_params params) {
+    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params));
 }
 
 void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
-                 fz_matrix ctm, fz_colorspace*, const float*, float, fz_color_params) {
-    collect_path(ctx, dev, path, ctm);
+                 fz_matrix ctm, fz_colorspace* space, const float* colour, float,
+                 fz_color_params params) {
+    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params));
 }
 
 void append_utf8(std::string& out, int rune) {
@@ -126,7 +139,10 @@ void collect_text(fz_stext_page* text, drawing& out, const page_place& place) {
             entry.at = place.map(line->first_char->origin);
             entry.height = line->first_char->size;
             entry.angle = std::atan2(-line->dir.y, line->dir.x) * 180 / std::numbers::pi;
-            entry.layer = place.layer;
+            const auto colour = static_cast<unsigned>(line->first_char->color);
+            entry.layer = colour_layer(out, {static_cast<std::uint8_t>(colour >> 16),
+                                             static_cast<std::uint8_t>(colour >> 8),
+                                             static_cast<std::uint8_t>(colour)});
             for (auto* c = line->first_char; c != nullptr; c = c->next)
                 append_utf8(entry.text, c->c);
             if (entry.text.find_first_not_of(' ') != std::string::npos)
@@ -154,8 +170,11 @@ double read_page(fz_context* ctx, fz_document* doc, int index, page_place* place
         device->super.stroke_path = stroke_path;
         device->out = out;
         device->place = place;
+        device->failed = false;
         fz_run_page(ctx, page, &device->super, fz_identity, nullptr);
         fz_close_device(ctx, &device->super);
+        if (device->failed)
+            fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
         text = fz_new_stext_page_from_page(ctx, page, nullptr);
         collect_text(text, *out, *place);
         width = place->bounds.x1 - place->bounds.x0;
@@ -212,8 +231,6 @@ read_result read_range(fz_context* ctx, fz_document* doc, int first, int last) {
     read_result result{read_status::ok, {}};
     page_place place;
     for (int number = first; number <= last; ++number) {
-        place.layer = static_cast<int>(result.content.layers.size());
-        result.content.layers.push_back("PAGE_" + std::to_string(number));
         const double width = read_page(ctx, doc, number - 1, &place, &result.content);
         if (width < 0)
             return {read_status::unreadable, {}};

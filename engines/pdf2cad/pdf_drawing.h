@@ -1,8 +1,9 @@
 #pragma once
 // The vector content and the text of a range of PDF pages, read with MuPDF: every stroked or
-// filled path becomes polylines (curves flattened), every line of text a text line. Pages are
-// laid out from left to right with a gap, each on its own layer "PAGE_<n>", in PDF points with y
-// growing upwards. Images, shadings and clipping are not part of a drawing.
+// filled path becomes circles, arcs and polylines (other curves flattened), every line of text a
+// text line, each on the layer of its stroke, fill or text colour ("COLOR_RRGGBB"). Pages are laid
+// out from left to right with a gap, in PDF points with y growing upwards. Images, shadings and
+// clipping are not part of a drawing.
 
 #include <filesystem>
 

@@ -1,11 +1,14 @@
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "engine_runner.h"
+#include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
+#include "pdf2cad/subpath_shapes.h"
 #include "pdf_content_fixture.h"
 #include "platform/encoding.h"
 #include "support/temp_dir.h"
@@ -25,7 +28,8 @@ struct entity {
     double number(int code) const { return std::stod(text(code)); }
 };
 
-std::vector<entity> entities_of(const std::string& dxf) {
+// The entries of one section: ENTITIES, or TABLES for the layers.
+std::vector<entity> entities_of(const std::string& dxf, const std::string& section = "ENTITIES") {
     std::istringstream in(dxf);
     std::vector<std::pair<int, std::string>> pairs;
     std::string code, value;
@@ -35,7 +39,7 @@ std::vector<entity> entities_of(const std::string& dxf) {
     bool inside = false;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const auto& [group, text] = pairs[i];
-        if (group == 2 && text == "ENTITIES")
+        if (!inside && group == 2 && text == section)
             inside = true;
         else if (inside && group == 0 && text == "ENDSEC")
             break;
@@ -52,30 +56,146 @@ std::vector<entity> entities_of(const std::string& dxf) {
 
 TEST(DxfWriter, WritesLinesPolylinesAndTextOnTheirLayers) {
     pdf2cad::drawing content;
-    content.layers = {"PAGE_1", "PAGE_2"};
+    content.layers = {{"COLOR_000000", 7}, {"COLOR_FF0000", 1}};
     content.polylines = {{{{0, 0}, {10, 5}}, false, 0},
                          {{{1, 1}, {2, 1}, {2, 2}, {1, 2}}, true, 1},
                          {{{3, 3}}, false, 0}}; // a single point draws nothing
     content.texts = {{{72, 700}, 24, 90, "Hi 中文 100%^", 1}};
+    content.circles = {{{5, 6}, 2.5, 1}};
+    content.arcs = {{{1, 2}, 3, 270, 30, 0}};
     const auto dxf = pdf2cad::write_dxf(content);
     EXPECT_NE(dxf.find("AC1009"), std::string::npos);
     EXPECT_NE(dxf.find("ANSI_936"), std::string::npos);
     EXPECT_TRUE(dxf.ends_with("0\nEOF\n"));
 
     const auto entities = entities_of(dxf);
-    ASSERT_EQ(entities.size(), 3u);
+    ASSERT_EQ(entities.size(), 5u);
     EXPECT_EQ(entities[0].type, "LINE");
-    EXPECT_EQ(entities[0].text(8), "PAGE_1");
+    EXPECT_EQ(entities[0].text(8), "COLOR_000000");
     EXPECT_EQ(entities[0].number(11), 10.0);
     EXPECT_EQ(entities[0].number(21), 5.0);
     EXPECT_EQ(entities[1].type, "POLYLINE");
-    EXPECT_EQ(entities[1].text(8), "PAGE_2");
+    EXPECT_EQ(entities[1].text(8), "COLOR_FF0000");
     EXPECT_EQ(entities[1].text(70), "1") << "closed";
     EXPECT_EQ(entities[1].vertices.size(), 4u);
-    EXPECT_EQ(entities[2].type, "TEXT");
-    EXPECT_EQ(entities[2].number(40), 24.0);
-    EXPECT_EQ(entities[2].number(50), 90.0);
-    EXPECT_EQ(entities[2].text(1), platform::utf8_to_gbk("Hi 中文 100%%%^ "));
+    EXPECT_EQ(entities[2].type, "CIRCLE");
+    EXPECT_EQ(entities[2].number(40), 2.5);
+    EXPECT_EQ(entities[3].type, "ARC");
+    EXPECT_EQ(entities[3].number(50), 270.0);
+    EXPECT_EQ(entities[3].number(51), 30.0);
+    EXPECT_EQ(entities[4].type, "TEXT");
+    EXPECT_EQ(entities[4].number(40), 24.0);
+    EXPECT_EQ(entities[4].number(50), 90.0);
+    EXPECT_EQ(entities[4].text(1), platform::utf8_to_gbk("Hi 中文 100%%%^ "));
+    for (const auto& e : entities)
+        EXPECT_TRUE(e.text(62).empty()) << e.type << " is BYLAYER";
+
+    std::map<std::string, std::string> colours;
+    for (const auto& e : entities_of(dxf, "TABLES"))
+        if (e.type == "LAYER")
+            colours[e.text(2)] = e.text(62);
+    EXPECT_EQ(colours,
+              (std::map<std::string, std::string>{{"COLOR_000000", "7"}, {"COLOR_FF0000", "1"}}));
+}
+
+TEST(ColourLayers, NamesAndNearestColourIndex) {
+    struct {
+        pdf2cad::rgb colour;
+        const char* name;
+        int index;
+    } const cases[] = {
+        {{0, 0, 0}, "COLOR_000000", 7},        {{255, 255, 255}, "COLOR_FFFFFF", 7},
+        {{255, 0, 0}, "COLOR_FF0000", 1},      {{0, 0, 255}, "COLOR_0000FF", 5},
+        {{0, 250, 0}, "COLOR_00FA00", 3},      {{128, 128, 128}, "COLOR_808080", 8},
+        {{255, 127, 127}, "COLOR_FF7F7F", 11}, {{127, 0, 0}, "COLOR_7F0000", 16},
+        {{255, 128, 0}, "COLOR_FF8000", 30},   {{0x33, 0x33, 0x33}, "COLOR_333333", 250},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pdf2cad::colour_layer_name(c.colour), c.name);
+        EXPECT_EQ(pdf2cad::nearest_colour_index(c.colour), c.index) << c.name;
+    }
+    pdf2cad::drawing content;
+    EXPECT_EQ(pdf2cad::colour_layer(content, {1, 2, 3}), 0);
+    EXPECT_EQ(pdf2cad::colour_layer(content, {3, 2, 1}), 1);
+    EXPECT_EQ(pdf2cad::colour_layer(content, {1, 2, 3}), 0) << "one layer per colour";
+}
+
+// Bezier handles of a circular arc of the given sweep (degrees), centre and radius.
+pdf2cad::segment arc_segment(pdf2cad::point c, double r, double from, double sweep) {
+    const double a0 = from * std::numbers::pi / 180, a1 = (from + sweep) * std::numbers::pi / 180;
+    const double h = 4.0 / 3 * std::tan((a1 - a0) / 4) * r;
+    const pdf2cad::point p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
+    const pdf2cad::point p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
+    return {true,
+            {p0,
+             {p0.x - h * std::sin(a0), p0.y + h * std::cos(a0)},
+             {p3.x + h * std::sin(a1), p3.y - h * std::cos(a1)},
+             p3}};
+}
+
+pdf2cad::segment line_segment(pdf2cad::point a, pdf2cad::point b) {
+    return {false, {a, a, b, b}};
+}
+
+TEST(SubpathShapes, CirclesArcsAndPolylines) {
+    using pdf2cad::segment;
+    struct {
+        const char* name;
+        std::vector<segment> segments;
+        bool closed;
+        size_t polylines, circles, arcs;
+    } const cases[] = {
+        {"four quarter turns",
+         {arc_segment({0, 0}, 5, 0, 90), arc_segment({0, 0}, 5, 90, 90),
+          arc_segment({0, 0}, 5, 180, 90), arc_segment({0, 0}, 5, 270, 90)},
+         true,
+         0,
+         1,
+         0},
+        {"two half turns clockwise",
+         {arc_segment({0, 0}, 5, 0, -180), arc_segment({0, 0}, 5, -180, -180)},
+         false,
+         0,
+         1,
+         0},
+        {"rounded rectangle",
+         {line_segment({2, 0}, {8, 0}), arc_segment({8, 2}, 2, -90, 90),
+          line_segment({10, 2}, {10, 8}), arc_segment({8, 8}, 2, 0, 90),
+          line_segment({8, 10}, {2, 10}), arc_segment({2, 8}, 2, 90, 90),
+          line_segment({0, 8}, {0, 2}), arc_segment({2, 2}, 2, 180, 90)},
+         true,
+         4,
+         0,
+         4},
+        {"closed box",
+         {line_segment({0, 0}, {4, 0}), line_segment({4, 0}, {4, 4}), line_segment({4, 4}, {0, 4})},
+         true,
+         1,
+         0,
+         0},
+        {"S curve", {{true, {{0, 0}, {10, 10}, {20, -10}, {30, 0}}}}, false, 1, 0, 0},
+        {"quarter of an ellipse",
+         {{true, {{10, 0}, {10, 2.76}, {5.52, 5}, {0, 5}}}},
+         false,
+         1,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        pdf2cad::drawing content;
+        pdf2cad::add_subpath(content, c.segments, c.closed, 0);
+        EXPECT_EQ(content.polylines.size(), c.polylines) << c.name;
+        EXPECT_EQ(content.circles.size(), c.circles) << c.name;
+        EXPECT_EQ(content.arcs.size(), c.arcs) << c.name;
+    }
+
+    pdf2cad::drawing content;
+    pdf2cad::add_subpath(
+        content, {arc_segment({3, 4}, 10, 60, -45), arc_segment({3, 4}, 10, 15, -30)}, false, 0);
+    ASSERT_EQ(content.arcs.size(), 1u) << "two pieces of one arc are joined";
+    EXPECT_NEAR(content.arcs[0].radius, 10, 1e-6);
+    EXPECT_NEAR(content.arcs[0].start_angle, 345, 1e-6) << "counter-clockwise from the end";
+    EXPECT_NEAR(content.arcs[0].end_angle, 60, 1e-6);
 }
 
 TEST(DxfWriter, TextOutsideGbkBecomesUnicodeEscapes) {
@@ -98,7 +218,7 @@ TEST_F(Pdf2CadProgram, ConvertsVectorsAndTextOfThePageRange) {
     engines_test::write_pdf(
         dir.path() / "plan.pdf",
         {"2 w 100 100 m 300 100 l S 50 400 200 100 re f BT /F1 24 Tf 72 700 Td (Hello CAD) Tj ET",
-         "10 10 m 20 30 l S", "0 0 m 595 842 l S"});
+         "1 0 0 RG 10 10 m 20 30 l S", "0 0 m 595 842 l S"});
     const auto output = path("平面 图.dxf");
     ASSERT_EQ(run({path("plan.pdf"), output, "0", "1", "2"}), 0);
     const auto entities = entities_of(test_support::read_file(output));
@@ -110,30 +230,84 @@ TEST_F(Pdf2CadProgram, ConvertsVectorsAndTextOfThePageRange) {
                 found.push_back(e);
         return found;
     };
-    const auto lines = find("LINE", "PAGE_1");
+    const auto lines = find("LINE", "COLOR_000000");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].number(10), 100, 0.01);
     EXPECT_NEAR(lines[0].number(20), 100, 0.01) << "PDF coordinates, y upwards";
     EXPECT_NEAR(lines[0].number(11), 300, 0.01);
 
-    const auto boxes = find("POLYLINE", "PAGE_1");
+    const auto boxes = find("POLYLINE", "COLOR_000000");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text(70), "1");
     ASSERT_EQ(boxes[0].vertices.size(), 4u);
     EXPECT_NEAR(boxes[0].vertices[0].first, 50, 0.01);
     EXPECT_NEAR(boxes[0].vertices[0].second, 400, 0.01);
 
-    const auto texts = find("TEXT", "PAGE_1");
+    const auto texts = find("TEXT", "COLOR_000000");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text(1), "Hello CAD");
     EXPECT_NEAR(texts[0].number(10), 72, 0.5);
     EXPECT_NEAR(texts[0].number(20), 700, 0.5);
     EXPECT_NEAR(texts[0].number(40), 24, 0.01);
 
-    const auto second = find("LINE", "PAGE_2");
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_NEAR(second[0].number(10), 595 + 20 + 10, 0.01) << "page 2 lies right of page 1";
-    EXPECT_TRUE(find("LINE", "PAGE_3").empty()) << "page 3 is outside the range";
+    ASSERT_EQ(find("LINE", "COLOR_FF0000").size(), 1u);
+    const auto second = find("LINE", "COLOR_FF0000")[0];
+    EXPECT_NEAR(second.number(10), 595 + 20 + 10, 0.01) << "page 2 lies right of page 1";
+    EXPECT_NEAR(second.number(21), 30, 0.01);
+    EXPECT_EQ(entities.size(), 4u) << "page 3 is outside the range";
+}
+
+TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
+    engines_test::write_pdf(
+        dir.path() / "shapes.pdf",
+        {// a red line, a blue circle of four curves round (300, 500) with radius 50
+         "1 0 0 RG 100 100 m 300 100 l S "
+         "0 0 1 RG 350 500 m 350 527.614 327.614 550 300 550 c "
+         "272.386 550 250 527.614 250 500 c 250 472.386 272.386 450 300 450 c "
+         "327.614 450 350 472.386 350 500 c h S "
+         // a green arc of radius 30 round (400, 200) drawn clockwise from 60 to 0 degrees
+         "0 0.5 0 RG 415 225.981 m 424.282 220.622 430 210.718 430 200 c S "
+         // a black ellipse: the circle drawn twice as wide
+         "q 2 0 0 1 0 0 cm 0 G 120 700 m 120 711.046 111.046 720 100 720 c "
+         "88.954 720 80 711.046 80 700 c 80 688.954 88.954 680 100 680 c "
+         "111.046 680 120 688.954 120 700 c S Q"});
+    ASSERT_EQ(run({path("shapes.pdf"), path("shapes.dxf"), "0", "1", "1"}), 0);
+    const auto dxf = test_support::read_file(dir.path() / "shapes.dxf");
+    std::map<std::string, std::vector<entity>> by_layer;
+    for (const auto& e : entities_of(dxf))
+        by_layer[e.text(8)].push_back(e);
+
+    ASSERT_EQ(by_layer["COLOR_FF0000"].size(), 1u);
+    EXPECT_EQ(by_layer["COLOR_FF0000"][0].type, "LINE");
+
+    ASSERT_EQ(by_layer["COLOR_0000FF"].size(), 1u);
+    const auto& round = by_layer["COLOR_0000FF"][0];
+    EXPECT_EQ(round.type, "CIRCLE");
+    EXPECT_NEAR(round.number(10), 300, 0.01);
+    EXPECT_NEAR(round.number(20), 500, 0.01);
+    EXPECT_NEAR(round.number(40), 50, 0.01);
+
+    ASSERT_EQ(by_layer["COLOR_008000"].size(), 1u);
+    const auto& bend = by_layer["COLOR_008000"][0];
+    EXPECT_EQ(bend.type, "ARC");
+    EXPECT_NEAR(bend.number(10), 400, 0.01);
+    EXPECT_NEAR(bend.number(20), 200, 0.01);
+    EXPECT_NEAR(bend.number(40), 30, 0.01);
+    const double start = bend.number(50), end = bend.number(51);
+    EXPECT_TRUE(std::fabs(start) < 0.05 || std::fabs(start - 360) < 0.05) << start;
+    EXPECT_NEAR(end, 60, 0.05);
+
+    ASSERT_EQ(by_layer["COLOR_000000"].size(), 1u);
+    EXPECT_EQ(by_layer["COLOR_000000"][0].type, "POLYLINE") << "an ellipse is no circle";
+
+    std::map<std::string, std::string> colours;
+    for (const auto& e : entities_of(dxf, "TABLES"))
+        if (e.type == "LAYER")
+            colours[e.text(2)] = e.text(62);
+    EXPECT_EQ(colours, (std::map<std::string, std::string>{{"COLOR_FF0000", "1"},
+                                                           {"COLOR_0000FF", "5"},
+                                                           {"COLOR_008000", "96"},
+                                                           {"COLOR_000000", "7"}}));
 }
 
 TEST_F(Pdf2CadProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {

@@ -1,0 +1,29 @@
+#pragma once
+// Layers by colour: every colour of the page content gets a layer "COLOR_RRGGBB" (hexadecimal,
+// upper case) whose DXF colour is the nearest AutoCAD colour index, so a CAD program shows each
+// entity in about its PDF colour while the entities themselves stay BYLAYER.
+
+#include <cstdint>
+#include <string>
+
+#include "pdf2cad/drawing.h"
+
+namespace pdf2cad {
+
+struct rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+// "COLOR_RRGGBB".
+std::string colour_layer_name(rgb colour);
+
+// The nearest colour of the 255 AutoCAD colours (1..255) by RGB distance. Black and white both
+// give 7, the colour CAD programs show in contrast to their background.
+int nearest_colour_index(rgb colour);
+
+// Position of the colour's layer in the drawing, adding the layer on first use.
+int colour_layer(drawing& content, rgb colour);
+
+} // namespace pdf2cad
