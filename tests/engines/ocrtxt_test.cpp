@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "engine_runner.h"
 #include "ocrtxt/excluded_pages.h"
 #include "pdf_content_fixture.h"
+#include "platform/encoding.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,6 +22,47 @@ TEST(ExcludedPages, ParsesNullAndCommaTerminatedLists) {
 
 std::string line_of_text(const std::string& words) {
     return "BT /F1 40 Tf 60 700 Td (" + words + ") Tj ET";
+}
+
+// Text as characters with every run of whitespace made one space (or dropped), ends trimmed.
+std::wstring normalised(const std::string& utf8, bool keep_spaces) {
+    std::wstring out;
+    for (const wchar_t c : platform::utf8_to_wide(utf8)) {
+        if (!std::iswspace(static_cast<wint_t>(c)))
+            out += c;
+        else if (keep_spaces && !out.empty() && out.back() != L' ')
+            out += L' ';
+    }
+    while (!out.empty() && out.back() == L' ')
+        out.pop_back();
+    return out;
+}
+
+// Levenshtein distance of what was recognised from what was expected, over the expected length.
+double character_error_rate(const std::wstring& expected, const std::wstring& found) {
+    std::vector<size_t> row(found.size() + 1);
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= expected.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= found.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1, diagonal + (expected[i - 1] == found[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return static_cast<double>(row[found.size()]) / static_cast<double>(expected.size());
+}
+
+TEST(CharacterErrorRate, CountsEditsOverTheExpectedLength) {
+    EXPECT_EQ(character_error_rate(L"abcd", L"abcd"), 0.0);
+    EXPECT_EQ(character_error_rate(L"abcd", L"abxd"), 0.25);
+    EXPECT_EQ(character_error_rate(L"abcd", L"abd"), 0.25);
+    EXPECT_EQ(character_error_rate(L"abcd", L"zabcd"), 0.25);
+    EXPECT_EQ(normalised(" a \n\t b  \n", true), L"a b");
+    EXPECT_EQ(normalised("中 文\n", false), L"中文");
 }
 
 class OcrTxtProgram : public ::testing::Test {
@@ -36,6 +81,42 @@ TEST_F(OcrTxtProgram, ReadsTheTextOfAnImage) {
     ASSERT_EQ(run({path("扫描 1.png"), path("out.txt"), path("zoom/1"), "null", "1"}), 0);
     EXPECT_NE(test_support::read_file(dir.path() / "out.txt").find("HELLO OCR 2024"),
               std::string::npos);
+}
+
+TEST_F(OcrTxtProgram, ReadsAnEnglishParagraphAtThreeHundredDpi) {
+    const std::vector<std::string> lines = {
+        "The committee met on Tuesday morning to review the plans for the new library.",
+        "Several members asked whether the budget would cover the cost of the furniture,",
+        "and the treasurer promised to bring a detailed estimate to the next meeting.",
+        "Most of the discussion was about the opening hours during the summer months,",
+        "when students are away and the town expects many visitors from the coast.",
+        "In the end the members agreed to keep the reading room open every evening.",
+    };
+    std::string page = "BT /F1 12 Tf 16 TL 72 760 Td";
+    for (const auto& line : lines)
+        page += " (" + line + ") Tj T*";
+    engines_test::write_pdf(dir.path() / "letter.pdf", {page + " ET"});
+    engines_test::render_png(dir.path() / "letter.pdf", dir.path() / "letter.png", 300);
+    ASSERT_EQ(run({path("letter.png"), path("out.txt"), path("w"), "null", "1"}), 0);
+
+    std::string expected;
+    for (const auto& line : lines)
+        expected += line + "\n";
+    const auto found = test_support::read_file(dir.path() / "out.txt");
+    EXPECT_LT(character_error_rate(normalised(expected, true), normalised(found, true)), 0.03)
+        << found;
+}
+
+TEST_F(OcrTxtProgram, ReadsAChineseLine) {
+    const std::filesystem::path font = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const std::string line = "今天天气很好，我们一起去公园散步，然后回家吃饭。";
+    engines_test::render_text_png(dir.path() / "中文.png", font, 2, {line}, 14, 300);
+    ASSERT_EQ(run({path("中文.png"), path("out.txt"), path("w"), "null", "1"}), 0);
+    const auto found = test_support::read_file(dir.path() / "out.txt");
+    EXPECT_LT(character_error_rate(normalised(line, false), normalised(found, false)), 0.1)
+        << found;
 }
 
 TEST_F(OcrTxtProgram, ReadsThePagesOfAScannedPdfThatAreNotLeftOut) {
