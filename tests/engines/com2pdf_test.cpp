@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <stdexcept>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,46 @@ const char* kSlides = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:presentation></office:body></office:document>
 )";
 
+// A Word package of its minimal parts: content types, the package relation and a document of
+// paragraphs, each after the first on a new page.
+void write_docx(const std::filesystem::path& file, const std::vector<std::string>& pages) {
+    std::string body;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        body += "<w:p>";
+        if (i > 0)
+            body += "<w:r><w:br w:type=\"page\"/></w:r>";
+        body += "<w:r><w:t>" + pages[i] + "</w:t></w:r></w:p>";
+    }
+    const std::pair<const char*, std::string> parts[] = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+        {"word/document.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+             body + "<w:sectPr/></w:body></w:document>"},
+    };
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr)
+        throw std::runtime_error("cannot create " + file.string());
+    for (const auto& [name, text] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+        if (source == nullptr || zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw std::runtime_error("cannot add " + std::string(name));
+        }
+    }
+    if (zip_close(archive) != 0) { // the buffers are read here: they must still be alive
+        zip_discard(archive);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
 class Com2PdfProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,6 +140,24 @@ TEST_F(Com2PdfProgram, ConvertsDocumentsWorkbooksAndPresentations) {
         else
             EXPECT_GT(pages(name), 2) << name;
     }
+}
+
+TEST_F(Com2PdfProgram, ConvertsAPageRangeOfAWordFile) {
+    write_docx(dir.path() / "报告 二.docx",
+               {"FIRST PAGE", "SECOND PAGE", "THIRD PAGE", "FOURTH PAGE"});
+    ASSERT_EQ(run({"0", path("报告 二.docx"), path("all.pdf"), "0", "0"}), 0);
+    EXPECT_EQ(pages("all.pdf"), 4);
+    ASSERT_EQ(run({"0", path("报告 二.docx"), path("middle.pdf"), "2", "3"}), 0);
+    EXPECT_EQ(pages("middle.pdf"), 2);
+    // The right pages, not just as many: poppler's text dump of the range.
+    ASSERT_EQ(
+        engines_test::run_engine("/usr/bin/pdftotext", {path("middle.pdf"), path("middle.txt")}),
+        0);
+    const auto text = test_support::read_file(dir.path() / "middle.txt");
+    EXPECT_NE(text.find("SECOND PAGE"), std::string::npos) << text;
+    EXPECT_NE(text.find("THIRD PAGE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FIRST PAGE"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FOURTH PAGE"), std::string::npos) << text;
 }
 
 TEST_F(Com2PdfProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
