@@ -1,0 +1,39 @@
+#!/bin/sh
+# The conversion service through kalpora-convert against the engines' own tools on the same files,
+# side by side in one run (hyperfine). Every kalpora-convert run starts a private service, so its
+# figures include the service's start.
+#   bench/convertservice/run.sh [build folder] [work folder]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../../build}
+work=${2:-$(mktemp -d)}
+convert=$build/bin/kalpora-convert
+mkdir -p "$work" && cd "$work"
+
+python3 "$here/make_inputs.py" a.pdf 50
+python3 "$here/make_inputs.py" b.pdf 50
+python3 "$here/make_inputs.py" ten.pdf 10
+for i in 1 2 3 4 5 6 7 8; do
+    printf '<html><body><h1>Report %s</h1><p>%s</p></body></html>' "$i" \
+        "$(python3 -c 'print("A paragraph of the report. " * 80)')" > "doc$i.html"
+done
+soffice -env:UserInstallation=file://$work/profile --headless --convert-to "docx:MS Word 2007 XML" \
+    doc*.html > /dev/null 2>&1
+
+hyperfine --warmup 1 --runs 5 --export-markdown merge.md \
+    -n "kalpora-convert merge" "$convert merge -o m1.pdf a.pdf b.pdf" \
+    -n "qpdf --empty --pages" "qpdf --empty --pages a.pdf b.pdf -- m2.pdf"
+hyperfine --warmup 1 --runs 3 --export-markdown render.md \
+    -n "kalpora-convert png 300 dpi" "$convert png --dpi 300 -o r1 ten.pdf" \
+    -n "pdftoppm -r 300 -png" "mkdir -p r2 && pdftoppm -r 300 -png ten.pdf r2/p"
+hyperfine --warmup 1 --runs 5 --export-markdown text.md \
+    -n "kalpora-convert txt" "$convert txt -o t1.txt a.pdf" \
+    -n "pdftotext" "pdftotext a.pdf t2.txt"
+# Word to PDF: one kalpora-convert run for eight documents (its worker's office is warm after the
+# first) against eight cold soffice runs, each with a fresh profile.
+mkdir -p office1 office2
+docs="doc1.docx doc2.docx doc3.docx doc4.docx doc5.docx doc6.docx doc7.docx doc8.docx"
+hyperfine --runs 3 --export-markdown office.md \
+    -n "kalpora-convert office, 8 documents" "$convert office --workers 1 -o office1 $docs" \
+    -n "cold soffice, 8 documents" "for d in $docs; do rm -rf cold; soffice -env:UserInstallation=file://$work/cold --headless --convert-to pdf --outdir office2 \$d > /dev/null 2>&1; done"
+cat merge.md render.md text.md office.md
