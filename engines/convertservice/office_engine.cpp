@@ -86,6 +86,10 @@ office_engine::office_engine() : state_(std::make_unique<state>()) {
     fs::create_directories(state_->scratch, error);
 }
 
+bool office_engine::ready() const {
+    return state_->office != nullptr;
+}
+
 office_engine::~office_engine() {
     std::error_code ignored;
     if (!state_->scratch.empty())

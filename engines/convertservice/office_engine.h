@@ -27,6 +27,9 @@ public:
                       const std::filesystem::path& output, const std::vector<int>& pages,
                       bool one_page);
 
+    // Whether the office started.
+    bool ready() const;
+
     // The page count of the PDF export (value), PAGE_COUNT_PASSWORD or PAGE_COUNT_UNREADABLE.
     job_result page_count(int kind, const std::filesystem::path& input);
 
