@@ -39,25 +39,29 @@ int end_signal(pid_t pid) {
 
 TEST(Processes, KillProcessLeavesANameDifferingInCaseAlone) {
     const test_support::temp_dir dir;
-    const pid_t lower = start_sleeper(dir, "convertservice.exe");
-    const pid_t upper = start_sleeper(dir, "ConvertService.exe");
+    // Names of this test's own, so that no other program's processes are found or killed.
+    const std::string id = std::to_string(::getpid());
+    const std::string lower_name = "convertservice-" + id + ".exe";
+    const std::string upper_name = "ConvertService-" + id + ".exe";
+    const pid_t lower = start_sleeper(dir, lower_name);
+    const pid_t upper = start_sleeper(dir, upper_name);
     const pid_t chinese = start_sleeper(dir, kChineseUtf8 + ".exe");
     ASSERT_GT(lower, 0);
     ASSERT_GT(upper, 0);
     ASSERT_GT(chinese, 0);
 
-    EXPECT_TRUE(utility::is_process_running("convertservice.exe"));
+    EXPECT_TRUE(utility::is_process_running(lower_name));
     EXPECT_TRUE(utility::is_process_running(kChineseGbk + ".exe"));
-    utility::kill_process("convertservice.exe");
+    utility::kill_process(lower_name);
     EXPECT_EQ(end_signal(lower), SIGKILL);
-    EXPECT_FALSE(utility::is_process_running("convertservice.exe"));
-    EXPECT_TRUE(utility::is_process_running("ConvertService.exe"));
+    EXPECT_FALSE(utility::is_process_running(lower_name));
+    EXPECT_TRUE(utility::is_process_running(upper_name));
 
     utility::kill_process(kChineseGbk + ".exe");
     EXPECT_EQ(end_signal(chinese), SIGKILL);
     ::kill(upper, SIGKILL);
     end_signal(upper);
-    EXPECT_FALSE(utility::is_process_running("ConvertService.exe"));
+    EXPECT_FALSE(utility::is_process_running(upper_name));
 }
 
 TEST(OutputRequests, FolderFlagPicksWhatIsOpenedOrShown) {

@@ -64,19 +64,22 @@ bool contains(const std::vector<pid_t>& pids, pid_t pid) {
 
 TEST(Processes, FindAndKillCompareNamesByteForByte) {
     const test_support::temp_dir dir;
-    sleeper lower(dir, "convertservice.exe");
-    sleeper upper(dir, "ConvertService.exe");
+    // Names of this test's own, so that no other program's processes are found or killed.
+    const std::string id = std::to_string(::getpid());
+    const std::string name = "convertservice-" + id + ".exe";
+    sleeper lower(dir, name);
+    sleeper upper(dir, "ConvertService-" + id + ".exe");
     ASSERT_GT(lower.pid(), 0);
     ASSERT_GT(upper.pid(), 0);
 
-    EXPECT_EQ(platform::process_executable_name(lower.pid()), "convertservice.exe");
-    EXPECT_EQ(platform::find_processes("convertservice.exe"), std::vector<pid_t>{lower.pid()});
-    EXPECT_FALSE(contains(platform::find_processes("convertservice"), lower.pid()));
+    EXPECT_EQ(platform::process_executable_name(lower.pid()), name);
+    EXPECT_EQ(platform::find_processes(name), std::vector<pid_t>{lower.pid()});
+    EXPECT_FALSE(contains(platform::find_processes("convertservice-" + id), lower.pid()));
 
-    EXPECT_EQ(platform::kill_processes("convertservice.exe"), 1);
+    EXPECT_EQ(platform::kill_processes(name), 1);
     EXPECT_EQ(lower.reap(), SIGKILL);
     EXPECT_TRUE(upper.running());
-    EXPECT_TRUE(platform::find_processes("convertservice.exe").empty());
+    EXPECT_TRUE(platform::find_processes(name).empty());
 }
 
 TEST(Processes, NameOfAProcessThatIsGoneIsEmpty) {
