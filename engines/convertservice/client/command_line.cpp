@@ -11,6 +11,8 @@ const char* const kUsage =
     "usage: kalpora-convert <command> [options] <file>...\n"
     "commands:\n"
     "  count | scanned                 page count or scan check of PDFs\n"
+    "  doc | docx | pptx [--easy-edit]   PDF to Word or PowerPoint (default: keep the layout)\n"
+    "  xls | xlsx [--one-sheet]        PDF to Excel (default: a worksheet per page)\n"
     "  txt | html | jpg | png | bmp | tiff   PDF to that format (--one-image, --dpi)\n"
     "  merge -o out.pdf a.pdf b.pdf    merge in the order given\n"
     "  split (--every N | --at N,N | --range) -o folder/ in.pdf\n"
@@ -72,6 +74,10 @@ bool take_value(convert_command& c, const std::string& key, const std::string& v
 bool take_flag(convert_command& c, const std::string& key) {
     if (key == "--one-image")
         c.one_image = true;
+    else if (key == "--easy-edit")
+        c.easy_edit = true;
+    else if (key == "--one-sheet")
+        c.one_sheet = true;
     else if (key == "--range")
         c.split_mode = 2;
     else if (key == "--advanced")

@@ -23,6 +23,8 @@ struct convert_command {
     std::vector<std::filesystem::path> files;
     std::filesystem::path output;
     std::vector<int> excluded;
+    bool easy_edit = false; // doc, docx, pptx: flowing, editable text instead of the page layout
+    bool one_sheet = false; // xls, xlsx: every page into one worksheet
     bool one_image = false;
     int dpi = 300;
     std::string password;

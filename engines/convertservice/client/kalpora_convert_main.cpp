@@ -103,7 +103,7 @@ private:
             fs::path out = output_for(c_, f, image ? "_" + cmd : "." + cmd, image);
             if (image)
                 out /= f.stem().string() + "." + cmd;
-            s_pdf_to_other_options options{false, false, c_.one_image, c_.dpi};
+            s_pdf_to_other_options options{c_.easy_edit, c_.one_sheet, c_.one_image, c_.dpi};
             return {call(RPC_PDF_TO_OTHER,
                          s_pdf_to_other_request{format, in, gbk(out), c_.excluded, options}, f),
                     out};

@@ -26,6 +26,15 @@ TEST(CommandLine, CommandsOptionsAndFiles) {
     EXPECT_TRUE(images->uniform);
     EXPECT_EQ(images->uniform_mode, 1);
     EXPECT_TRUE(images->compress);
+
+    const auto word = parse_command_line({"docx", "--easy-edit", "a.pdf"}, error);
+    ASSERT_TRUE(word) << error;
+    EXPECT_TRUE(word->easy_edit);
+    EXPECT_FALSE(word->one_sheet);
+    const auto excel = parse_command_line({"xlsx", "--one-sheet", "a.pdf"}, error);
+    ASSERT_TRUE(excel) << error;
+    EXPECT_TRUE(excel->one_sheet);
+    EXPECT_FALSE(excel->easy_edit);
 }
 
 TEST(CommandLine, MistakesAreRefusedWithAReason) {
