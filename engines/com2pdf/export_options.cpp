@@ -3,30 +3,6 @@
 #include <cstdio>
 
 namespace com2pdf {
-namespace {
-
-bool unreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-} // namespace
-
-std::string file_url(const std::filesystem::path& absolute) {
-    std::string url = "file://";
-    for (const char c : absolute.string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (unreserved(byte)) {
-            url += c;
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            url += escaped;
-        }
-    }
-    return url;
-}
-
 std::string pdf_filter_options(int first_page, int last_page, bool single_page_sheets) {
     std::string members;
     if (first_page != 0 || last_page != 0) {

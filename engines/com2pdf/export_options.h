@@ -1,13 +1,9 @@
 #pragma once
 // The pieces of a PDF export request that LibreOfficeKit takes as text. Pure functions.
 
-#include <filesystem>
 #include <string>
 
 namespace com2pdf {
-
-// A file URL for an absolute path: every byte outside the unreserved set and "/" percent-encoded.
-std::string file_url(const std::filesystem::path& absolute);
 
 // The PDF filter's settings as LibreOfficeKit's JSON filter options: the page range when the
 // pages are not 0 and 0 (the whole document), and one page per sheet for workbooks when asked.

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "com2pdf/export_options.h"
-#include "convertservice/office_profile.h"
+#include "common/office_setup.h"
 #include "convertservice/output_set.h"
 #include "convertservice/pdf_text.h"
 #include "convertservice/pdf_tools.h"
@@ -19,13 +19,6 @@ namespace convertservice {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kDefaultProgramFolder = "/usr/lib/libreoffice/program";
-
-fs::path program_folder() {
-    const char* configured = std::getenv("KALPORA_LIBREOFFICE_PROGRAM");
-    return configured != nullptr && *configured != '\0' ? configured : kDefaultProgramFolder;
-}
 
 bool mentions_password(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -72,14 +65,14 @@ struct office_engine::state {
 };
 
 office_engine::office_engine() : state_(std::make_unique<state>()) {
-    const auto program = program_folder();
+    const auto program = engine::office_program_folder();
     std::error_code error;
     if (!fs::exists(program / "soffice", error)) {
         state_->failure = "LibreOffice is not installed";
         return;
     }
-    const auto profile = take_office_profile();
-    state_->office = lok::lok_cpp_init(program.c_str(), com2pdf::file_url(profile).c_str());
+    const auto profile = engine::take_office_profile("convertservice");
+    state_->office = lok::lok_cpp_init(program.c_str(), engine::file_url(profile).c_str());
     if (state_->office == nullptr)
         state_->failure = "LibreOffice cannot start";
     state_->scratch = fs::temp_directory_path() / ("kalpora-office-" + std::to_string(::getpid()));
@@ -108,7 +101,7 @@ job_result office_engine::export_pdf(const fs::path& input, const fs::path& pdf,
     if (!plausible(input))
         return job_result::failure(input_unreadable, "the document is damaged or empty");
     std::unique_ptr<lok::Document> document(
-        state_->office->documentLoad(com2pdf::file_url(fs::absolute(input)).c_str()));
+        state_->office->documentLoad(engine::file_url(fs::absolute(input)).c_str()));
     if (!document) {
         const char* why = state_->office->getError();
         const std::string text = why != nullptr ? why : "";
@@ -117,7 +110,7 @@ job_result office_engine::export_pdf(const fs::path& input, const fs::path& pdf,
         return job_result::failure(input_unreadable, "the document cannot be opened: " + text);
     }
     const char* options = filter_options.empty() ? nullptr : filter_options.c_str();
-    if (!document->saveAs(com2pdf::file_url(pdf).c_str(), "pdf", options) ||
+    if (!document->saveAs(engine::file_url(pdf).c_str(), "pdf", options) ||
         fs::file_size(pdf, error) == 0 || error) {
         fs::remove(pdf, error);
         return job_result::failure(engine_failure, "LibreOffice could not make the PDF");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "com2pdf/export_options.h"
+#include "common/office_setup.h"
 #include "engine_runner.h"
 #include "pdf_content_fixture.h"
 #include "support/temp_dir.h"
@@ -30,7 +31,7 @@ TEST(ExportOptions, PageRangeAndOnePagePerSheet) {
 }
 
 TEST(ExportOptions, FileUrlsEscapeEverythingButPlainCharacters) {
-    EXPECT_EQ(com2pdf::file_url("/tmp/a b/报告#1%.docx"),
+    EXPECT_EQ(engine::file_url("/tmp/a b/报告#1%.docx"),
               "file:///tmp/a%20b/%E6%8A%A5%E5%91%8A%231%25.docx");
 }
 
