@@ -124,6 +124,28 @@ TEST_F(Outputs, OfficeFormatsComeFromTheOfficeLibrary) {
     EXPECT_FALSE(fs::exists(path("out/none.docx")));
 }
 
+TEST_F(Outputs, OfficeFormatsOfAProtectedOrDamagedPdfFailWithTheirCodes) {
+    run_tool("qpdf", {"--encrypt", "user", "owner", "256", "--", path("three.pdf").string(),
+                      path("locked.pdf").string()});
+    const std::string whole = read_bytes(path("three.pdf"));
+    dir_.write("truncated.pdf", whole.substr(0, whole.size() / 3));
+    const struct {
+        const char* input;
+        int format;
+        int code;
+    } cases[] = {{"locked.pdf", FORMAT_DOCX, 2},    {"locked.pdf", FORMAT_XLSX, 2},
+                 {"locked.pdf", FORMAT_PPTX, 2},    {"truncated.pdf", FORMAT_DOCX, 1},
+                 {"truncated.pdf", FORMAT_XLSX, 1}, {"truncated.pdf", FORMAT_PPTX, 1}};
+    for (const auto& c : cases) {
+        const auto r = call(
+            RPC_PDF_TO_OTHER,
+            s_pdf_to_other_request{c.format, gbk(path(c.input)), gbk(path("out/failed")), {}, {}});
+        EXPECT_EQ(r.iReturnValue, c.code) << c.input << " to " << c.format << ": " << r.strMsg;
+        EXPECT_FALSE(r.strMsg.empty());
+    }
+    EXPECT_FALSE(fs::exists(path("out/failed")));
+}
+
 TEST_F(Outputs, OcrPagesListsTheWrittenNamesInPageOrder) {
     fs::create_directories(path("ocr"));
     int progress = 0;
