@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Test images for the compression benchmark, and picture quality of a compressed PDF.
 
-  compress_images.py make <folder>             photographic test images (noise over gradients
-                                               and soft shapes), as PNG and as quality-95 JPEG
+  compress_images.py make <folder>             photograph-like test images (colour fields,
+                                               1/f texture), as PNG and as quality-95 JPEG
   compress_images.py psnr <original> <result>  PSNR (dB) over every page, rendered by pdftoppm
-                                               at the same resolution (DPI, default 100)
+                                               at the same resolution (DPI, default 300)
 """
 import os
 import subprocess
@@ -77,6 +77,6 @@ if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "make":
         make(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "psnr":
-        print(f"{psnr(sys.argv[2], sys.argv[3], int(os.environ.get('DPI', '100'))):.2f}")
+        print(f"{psnr(sys.argv[2], sys.argv[3], int(os.environ.get('DPI', '300'))):.2f}")
     else:
         raise SystemExit(__doc__)
