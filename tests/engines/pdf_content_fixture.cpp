@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "mupdf_page_writer.h"
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -27,13 +29,7 @@ bool make(fz_context* ctx, const char* path, const std::string* pages, size_t co
             pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
             pdf_obj* fonts = pdf_dict_puts_dict(ctx, resources, "Font", 1);
             pdf_dict_puts(ctx, fonts, "F1", font_ref);
-            fz_buffer* contents = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(pages[i].data()), pages[i].size());
-            pdf_obj* page =
-                pdf_add_page(ctx, doc, fz_make_rect(0, 0, 595, 842), 0, resources, contents);
-            pdf_insert_page(ctx, doc, -1, page);
-            pdf_drop_obj(ctx, page);
-            fz_drop_buffer(ctx, contents);
+            engines_test::append_a4_page(ctx, doc, resources, pages[i]);
             pdf_drop_obj(ctx, resources);
         }
         pdf_drop_obj(ctx, font_ref);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "mupdf_page_writer.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -65,14 +66,7 @@ bool make_scanned(fz_context* ctx, const char* path, int pages) {
             pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
             pdf_obj* xobjects = pdf_dict_puts_dict(ctx, resources, "XObject", 1);
             pdf_dict_puts_drop(ctx, xobjects, "Im0", ref);
-            const char* text = "q 595 0 0 842 0 0 cm /Im0 Do Q";
-            fz_buffer* contents = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-            pdf_obj* page =
-                pdf_add_page(ctx, doc, fz_make_rect(0, 0, 595, 842), 0, resources, contents);
-            pdf_insert_page(ctx, doc, -1, page);
-            pdf_drop_obj(ctx, page);
-            fz_drop_buffer(ctx, contents);
+            engines_test::append_a4_page(ctx, doc, resources, "q 595 0 0 842 0 0 cm /Im0 Do Q");
             pdf_drop_obj(ctx, resources);
         }
         pdf_write_options options = pdf_default_write_options;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <zip.h>
 
+#include "mupdf_page_writer.h"
+
 extern "C" {
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -69,13 +71,7 @@ bool make(fz_context* ctx, const char* path, const std::string* pages, size_t co
                 pdf_dict_puts(ctx, font_dict, names[f], refs[f]);
             pdf_obj* xobjects = pdf_dict_puts_dict(ctx, resources, "XObject", 1);
             pdf_dict_puts(ctx, xobjects, "Im1", image_ref);
-            fz_buffer* contents = fz_new_buffer_from_copied_data(
-                ctx, reinterpret_cast<const unsigned char*>(pages[i].data()), pages[i].size());
-            pdf_obj* page =
-                pdf_add_page(ctx, doc, fz_make_rect(0, 0, 595, 842), 0, resources, contents);
-            pdf_insert_page(ctx, doc, -1, page);
-            pdf_drop_obj(ctx, page);
-            fz_drop_buffer(ctx, contents);
+            engines_test::append_a4_page(ctx, doc, resources, pages[i]);
             pdf_drop_obj(ctx, resources);
         }
         for (int f = 0; f < 5; ++f)
