@@ -14,7 +14,7 @@ namespace convertservice {
 namespace {
 
 // Long enough for a loaded machine to start a process; a worker loads its engines lazily. A
-// worker that dies before it connects is only noticed when this runs out.
+// worker that dies before it connects ends the wait at once.
 constexpr std::chrono::seconds kStartLimit{10};
 
 } // namespace
@@ -128,7 +128,7 @@ bool worker_slot::ensure_worker(std::string& why) {
         listener->cancel();
     });
     std::unique_ptr<platform::unix_stream> client;
-    const auto status = listener->accept_same_user(client, error, {});
+    const auto status = listener->accept_same_user(client, error, {}, child_->exit_fd());
     disarm();
     {
         const std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -97,7 +98,9 @@ std::shared_ptr<child_process> child_process::start(const std::string& program,
         posix_spawn(&pid, argv[0], setup.actions(), setup.attr(), argv.data(), environ);
     if (error != 0)
         throw std::system_error(error, std::system_category(), "posix_spawn " + native[0]);
-    return std::shared_ptr<child_process>(new child_process(pid));
+    // Opened before anyone can reap the child, so the pid cannot belong to a stranger yet.
+    const int exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return std::shared_ptr<child_process>(new child_process(pid, exit_fd));
 }
 
 child_process::~child_process() {
@@ -105,6 +108,8 @@ child_process::~child_process() {
         terminate();
         wait();
     }
+    if (exit_fd_ >= 0)
+        ::close(exit_fd_);
 }
 
 child_exit child_process::wait() {

@@ -50,10 +50,15 @@ public:
     // Whether terminate() reached the child before wait() saw it end.
     bool terminated() const;
 
+    // A descriptor that polls readable once the child has ended (a pidfd), for waits that must
+    // give up when the child dies; -1 where the kernel has none. Owned by this object.
+    int exit_fd() const { return exit_fd_; }
+
 private:
-    explicit child_process(pid_t pid) : pid_(pid) {}
+    child_process(pid_t pid, int exit_fd) : pid_(pid), exit_fd_(exit_fd) {}
 
     const pid_t pid_;
+    const int exit_fd_;
     mutable std::mutex mutex_; // guards the three flags below and the reaping of pid_
     bool exit_seen_ = false;   // the child has ended (it may still be a zombie until reaped_)
     bool reaped_ = false;

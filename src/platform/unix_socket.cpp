@@ -169,17 +169,19 @@ unix_listener::~unix_listener() {
 
 unix_listener::accept_status
 unix_listener::accept_same_user(std::unique_ptr<unix_stream>& client, int& error,
-                                const std::function<void(uid_t, pid_t)>& on_refused) {
+                                const std::function<void(uid_t, pid_t)>& on_refused,
+                                int give_up_fd) {
     for (;;) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // poll() skips entries with a negative descriptor.
+        pollfd fds[3] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {give_up_fd, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             error = errno;
             return accept_status::failed;
         }
-        if (fds[1].revents != 0) {
+        if (fds[1].revents != 0 || fds[2].revents != 0) {
             return accept_status::cancelled;
         }
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);

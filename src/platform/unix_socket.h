@@ -61,10 +61,13 @@ public:
 
     // Waits until a client of the calling user connects and hands it over in `client`. A client of
     // another user is disconnected at once and reported to `on_refused` (its uid and pid), and the
-    // wait goes on. `cancelled` once cancel() was called (before or during the wait); `failed`
-    // with `error` set when the system refuses to accept. One thread waits at a time.
+    // wait goes on. `cancelled` once cancel() was called (before or during the wait), or once
+    // `give_up_fd` (if not -1) polls readable, e.g. the exit descriptor of the process expected to
+    // connect; `failed` with `error` set when the system refuses to accept. One thread waits at a
+    // time.
     accept_status accept_same_user(std::unique_ptr<unix_stream>& client, int& error,
-                                   const std::function<void(uid_t, pid_t)>& on_refused);
+                                   const std::function<void(uid_t, pid_t)>& on_refused,
+                                   int give_up_fd = -1);
 
     // Ends a wait in accept_same_user, now or when it begins. Any thread; never blocks.
     void cancel();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/child_process.h"
 #include "platform/unix_socket.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,20 @@ TEST_F(UnixSocket, CancelEndsAWaitingAccept) {
     waiter.join();
     EXPECT_EQ(status, unix_listener::accept_status::cancelled);
     EXPECT_FALSE(server);
+}
+
+TEST_F(UnixSocket, AcceptGivesUpWhenTheExpectedClientDies) {
+    int error = 0;
+    auto listener = unix_listener::listen(path, error);
+    ASSERT_TRUE(listener);
+    // a client that dies without connecting: the wait ends with it, not never
+    const auto child = platform::child_process::start("/bin/sh", {"-c", "exit 3"});
+    ASSERT_GE(child->exit_fd(), 0);
+    std::unique_ptr<unix_stream> server;
+    EXPECT_EQ(listener->accept_same_user(server, error, nullptr, child->exit_fd()),
+              unix_listener::accept_status::cancelled);
+    EXPECT_FALSE(server);
+    EXPECT_EQ(child->wait().code, 3); // the descriptor did not reap it
 }
 
 TEST_F(UnixSocket, ShutdownEndsABlockedReadAndWritesToAGonePeerDoNotRaiseSigpipe) {

@@ -56,6 +56,12 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
         error = "the service did not become ready";
         return nullptr;
     }
+    // The service connects before it posts, but our listener thread may not have accepted it yet;
+    // a request written before then would be dropped.
+    if (!client->pipes_->wait_request_client(options.ready_timeout)) {
+        error = "the service did not connect to the request socket";
+        return nullptr;
+    }
     return client;
 }
 
