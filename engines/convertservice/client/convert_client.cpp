@@ -52,6 +52,8 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
         error = std::string("cannot start the service: ") + e.what();
         return nullptr;
     }
+    client->gone_task_ = client->register_task({client.get(), 0, 0, false});
+    client->watcher_ = std::thread([c = client.get()] { c->watch_service(); });
     if (!client->ready_->wait_for(options.ready_timeout)) {
         error = "the service did not become ready";
         return nullptr;
@@ -68,6 +70,8 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
 convert_client::~convert_client() {
     if (service_)
         service_->terminate();
+    if (watcher_.joinable())
+        watcher_.join();
     service_.reset();
     pipes_.reset();
     stop_dispatcher();
@@ -75,6 +79,20 @@ convert_client::~convert_client() {
     platform::named_semaphore::remove(ready_name_);
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void convert_client::watch_service() {
+    try {
+        service_->wait();
+        // The results it sent before it ended are read and queued once the socket ends.
+        pipes_->wait_result_listener_ended(std::chrono::seconds(10));
+        S_RPC_RESULT gone;
+        gone.iTaskID = gone_task_;
+        gone.iKind = kFinalResult;
+        post_result(gone);
+    } catch (...) {
+        // a wait that cannot be ended early only costs the caller its time-out
+    }
 }
 
 int convert_client::service_pid() const {
@@ -90,6 +108,11 @@ void convert_client::on_result(S_RPC_RESULT& result) {
     progress_fn progress;
     {
         const std::lock_guard lock(mutex_);
+        if (result.iTaskID == gone_task_) {
+            gone_ = true;
+            arrived_.notify_all();
+            return;
+        }
         if (result.iKind == kFinalResult) {
             finals_[result.iTaskID] = result;
             arrived_.notify_all();
@@ -114,7 +137,14 @@ std::optional<S_RPC_RESULT> convert_client::send_and_wait(int task, const S_RPC_
         const std::lock_guard lock(mutex_);
         progress_[task] = on_progress;
     }
-    pipes_->write(message);
+    if (pipes_->write(message) == 0) { // the service is gone: no answer can come
+        {
+            const std::lock_guard lock(mutex_);
+            progress_.erase(task);
+        }
+        cancel_rpc_task(task);
+        return std::nullopt;
+    }
     return wait_final(task, timeout);
 }
 
@@ -130,9 +160,9 @@ std::optional<S_RPC_RESULT> convert_client::wait_final(int task,
                                                        std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const bool answered =
-        arrived_.wait_for(lock, timeout, [&] { return finals_.count(task) != 0; });
+        arrived_.wait_for(lock, timeout, [&] { return finals_.count(task) != 0 || gone_; });
     progress_.erase(task);
-    if (!answered)
+    if (!answered || finals_.count(task) == 0)
         return std::nullopt;
     S_RPC_RESULT result = finals_[task];
     finals_.erase(task);

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service_link/dispatch_result.h"
@@ -72,15 +73,21 @@ private:
                                               const progress_fn& on_progress);
     void on_result(S_RPC_RESULT& result);
     std::optional<S_RPC_RESULT> wait_final(int task, std::chrono::milliseconds timeout);
+    void watch_service();
 
     std::filesystem::path folder_;
     std::string ready_name_;
     std::unique_ptr<platform::named_semaphore> ready_;
     std::unique_ptr<CPipeServer> pipes_;
     std::shared_ptr<platform::child_process> service_;
+    // Posts gone_task_'s result once the service has ended and its last results are queued, so
+    // that waits end after every answer it did send.
+    std::thread watcher_;
+    int gone_task_ = 0;
 
-    std::mutex mutex_; // guards finals_ and progress_
+    std::mutex mutex_; // guards finals_, progress_ and gone_
     std::condition_variable arrived_;
+    bool gone_ = false;
     std::map<int, S_RPC_RESULT> finals_;
     std::map<int, progress_fn> progress_;
 };

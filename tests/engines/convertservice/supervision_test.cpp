@@ -99,5 +99,16 @@ TEST_F(Supervision, EveryRequestOfABurstGetsExactlyOneAnswer) {
     EXPECT_EQ(answered, 16);
 }
 
+TEST_F(Supervision, CallsToAServiceThatDiedEndAtOnce) {
+    auto client = start_service({"--workers", "1"});
+    ASSERT_TRUE(client);
+    ASSERT_EQ(::kill(client->service_pid(), SIGKILL), 0);
+    // a write to the gone service fails, or its socket is closed by the time of the second call
+    std::optional<S_RPC_RESULT> result;
+    for (int i = 0; i < 2; ++i)
+        result = client->call(RPC_PDF_PAGE_COUNT, short_job(), std::chrono::hours(1));
+    EXPECT_FALSE(result);
+}
+
 } // namespace
 } // namespace convertservice_test
