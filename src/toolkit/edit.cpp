@@ -45,6 +45,8 @@ int CEditUI::Type(std::string_view gbk_text) {
         at += length;
         if (number_only_ && (length != 1 || character[0] < '0' || character[0] > '9'))
             continue;
+        if (character == "\r" || (character == "\n" && !multi_line_))
+            continue; // lines end with "\n" alone
         std::string text = GetText();
         if (max_char_ > 0 && gbk_char_count(text) >= static_cast<std::size_t>(max_char_))
             continue;
@@ -94,6 +96,8 @@ void CEditUI::SetAttribute(std::string_view name, std::string_view value) {
         SetPasswordMode(detail::parse_bool(value));
     else if (name == "readonly")
         SetReadOnly(detail::parse_bool(value));
+    else if (name == "multiline")
+        SetMultiLine(detail::parse_bool(value));
     else
         CLabelUI::SetAttribute(name, value);
 }

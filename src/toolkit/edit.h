@@ -24,6 +24,10 @@ public:
     void SetPasswordMode(bool value) { password_ = value; }
     bool IsReadOnly() const { return read_only_; }
     void SetReadOnly(bool value) { read_only_ = value; }
+    // A box of several lines takes line breaks ("\n"); a one-line box drops them. Typed "\r"s are
+    // always dropped.
+    bool IsMultiLine() const { return multi_line_; }
+    void SetMultiLine(bool value) { multi_line_ = value; }
 
     // Replaces the text; the caret goes to the start (as with the system's edit boxes).
     void SetText(std::string text) override;
@@ -51,6 +55,7 @@ private:
     bool number_only_ = false;
     bool password_ = false;
     bool read_only_ = false;
+    bool multi_line_ = false;
     std::size_t caret_ = 0;
 };
 

@@ -111,6 +111,15 @@ TEST_F(controls_test, typing_honours_digits_only_and_the_length_limit) {
                                                   "a\xCE\xC4");
 }
 
+TEST_F(controls_test, only_a_multi_line_box_takes_line_breaks) {
+    build(R"(<Window><VerticalLayout><Edit name="contentEdt" multiline="true" maxchar="5"/>
+        <Edit name="qqEdt"/></VerticalLayout></Window>)");
+    driver.type(get<CEditUI>("contentEdt"), "a\r\nb\nc\nd");
+    EXPECT_EQ(get<CEditUI>("contentEdt")->GetText(), "a\nb\nc") << "a break counts as a character";
+    driver.type(get<CEditUI>("qqEdt"), "12\r\n3");
+    EXPECT_EQ(get<CEditUI>("qqEdt")->GetText(), "123");
+}
+
 TEST_F(controls_test, text_put_back_by_a_handler_and_caret_moved_to_the_end) {
     build(R"(<Window><Edit name="qualityEdt"/></Window>)");
     auto* edit = get<CEditUI>("qualityEdt");

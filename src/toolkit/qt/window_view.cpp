@@ -38,6 +38,7 @@
 #include "toolkit/qt/movie_label.h"
 #include "toolkit/qt/skin_style.h"
 #include "toolkit/qt/slim_progress.h"
+#include "toolkit/qt/text_box.h"
 #include "toolkit/qt/widget_factory.h"
 
 namespace toolkit::qt {
@@ -50,8 +51,8 @@ QString text_of(const std::string& gbk) {
 std::string kind_of(CControlUI& c) {
     if (find_widget_factory(c.GetClass()))
         return "custom:" + c.GetClass();
-    if (dynamic_cast<CEditUI*>(&c))
-        return "edit";
+    if (auto* edit = dynamic_cast<CEditUI*>(&c))
+        return edit->IsMultiLine() ? "text" : "edit";
     if (dynamic_cast<CComboUI*>(&c))
         return "combo";
     if (dynamic_cast<CCheckBoxUI*>(&c))
@@ -242,7 +243,8 @@ bool window_widget::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* mouse = static_cast<QMouseEvent*>(event);
         bool interactive = qobject_cast<QAbstractButton*>(watched) ||
-                           qobject_cast<QLineEdit*>(watched) || qobject_cast<QComboBox*>(watched);
+                           qobject_cast<QLineEdit*>(watched) || qobject_cast<QComboBox*>(watched) ||
+                           qobject_cast<QPlainTextEdit*>(watched);
         if (widget && !interactive && mouse->button() == Qt::LeftButton) {
             QPoint at = widget->mapTo(this, mouse->position().toPoint());
             if (at.y() < view_.window().GetPaintManager().GetCaptionHeight()) {
@@ -353,6 +355,8 @@ namespace {
 QWidget* make_builtin(const std::string& kind, QWidget* parent) {
     if (kind == "edit")
         return new QLineEdit(parent);
+    if (kind == "text")
+        return new text_box(parent);
     if (kind == "combo")
         return new drop_combo(parent);
     if (kind == "check")
@@ -415,6 +419,11 @@ void window_view::connect_signals(CControlUI& control, QWidget* widget) {
                 platform::utf8_to_gbk(text.left(line->cursorPosition()).toStdString());
             edit->UserReplaceText(platform::utf8_to_gbk(text.toStdString()), before_caret.size());
         });
+    } else if (auto* box = dynamic_cast<text_box*>(widget)) {
+        box->on_user_change = [this, box](std::string gbk_text, std::size_t caret) {
+            if (auto* edit = dynamic_cast<CEditUI*>(control_of(box)))
+                edit->UserReplaceText(std::move(gbk_text), caret);
+        };
     } else if (auto* combo = dynamic_cast<drop_combo*>(widget)) {
         combo->on_popup = [this, combo] {
             if (auto* c = dynamic_cast<CComboUI*>(control_of(combo)))
@@ -478,6 +487,8 @@ void window_view::update_widget(CControlUI& control, QWidget& widget, const rect
         line->setReadOnly(edit.IsReadOnly());
         if (edit.IsNumberOnly() && !line->validator())
             line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
+    } else if (auto* box = dynamic_cast<text_box*>(&widget)) {
+        box->show_state(dynamic_cast<CEditUI&>(control));
     } else if (auto* combo = qobject_cast<QComboBox*>(&widget)) {
         auto& model = dynamic_cast<CComboUI&>(control);
         QStringList items;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -66,10 +67,18 @@ public:
     toolkit_test::recorder rec;
 };
 
+class feedback_form : public WindowImplBase {
+public:
+    std::string GetWindowClassName() const override { return "FeedbackDlg"; }
+    std::string GetSkinFile() override { return "dlg/FeedbackDlg.xml"; }
+    void Notify(TNotifyUI& msg) override { rec.Notify(msg); }
+    toolkit_test::recorder rec;
+};
+
 template <typename T>
-T* widget(const char* name) {
+T* widget(const char* name, const char* window_class = "Gallery") {
     for (auto* top : QApplication::topLevelWidgets())
-        if (top->objectName() == "Gallery")
+        if (top->objectName() == window_class)
             return top->findChild<T*>(name);
     return nullptr;
 }
@@ -133,6 +142,33 @@ TEST(qt_backend_test, user_input_reaches_the_toolkit_as_notifications) {
     EXPECT_EQ(window.rec.seen,
               (strings{"convertBtn:click", "toExcelOpt:click", "toExcelOpt:selectchanged",
                        "pageOfSplitEdt:textchanged", "pageOfSplitEdt:textchanged"}));
+    window.Close(0);
+    process_events();
+}
+
+TEST(qt_backend_test, a_multi_line_box_takes_line_breaks_and_shows_the_programs_text) {
+    feedback_form window;
+    ASSERT_TRUE(window.Create(nullptr, "feedback"));
+    window.ShowWindow();
+    process_events();
+    window.rec.seen.clear();
+    auto* box = widget<QPlainTextEdit>("contentEdt", "FeedbackDlg");
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClicks(box, "ab");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "c");
+    process_events();
+    auto* content = dynamic_cast<CEditUI*>(window.GetPaintManager().FindControl("contentEdt"));
+    EXPECT_EQ(content->GetText(), "ab\nc");
+    EXPECT_EQ(content->GetCaret(), 4u);
+    EXPECT_EQ(window.rec.seen, strings(4, "contentEdt:textchanged"));
+
+    window.rec.seen.clear();
+    content->SetText("\xD2\xE2\xBC\xFB"); // "意见", put in by the program
+    process_events();
+    EXPECT_EQ(box->toPlainText(), QString::fromUtf8("意见"));
+    EXPECT_TRUE(window.rec.seen.empty()) << "the program's own change is not the user's";
     window.Close(0);
     process_events();
 }
