@@ -7,7 +7,7 @@
 #include "com2pdf/export_options.h"
 #include "common/office_setup.h"
 #include "engine_runner.h"
-#include "pdf_content_fixture.h"
+#include "pdf_rendering.h"
 #include "support/temp_dir.h"
 
 namespace {

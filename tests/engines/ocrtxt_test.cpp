@@ -5,7 +5,8 @@
 
 #include "engine_runner.h"
 #include "ocrtxt/excluded_pages.h"
-#include "pdf_content_fixture.h"
+#include "pdf_rendering.h"
+#include "pdf_writer.h"
 #include "platform/encoding.h"
 #include "support/temp_dir.h"
 

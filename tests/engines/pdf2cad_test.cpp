@@ -9,7 +9,7 @@
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
 #include "pdf2cad/subpath_shapes.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "platform/encoding.h"
 #include "support/temp_dir.h"
 
@@ -204,6 +204,20 @@ TEST(DxfWriter, TextOutsideGbkBecomesUnicodeEscapes) {
     EXPECT_EQ(pdf2cad::dxf_text("a\tb\xFF"), "a b");          // control and stray bytes
 }
 
+// The one entity of a layer, checked to be a curve of `type` round (x, y) with radius r; nullptr
+// when the layer does not hold exactly one.
+const entity* only_curve(const std::vector<entity>& layer, const std::string& type, double x,
+                         double y, double r) {
+    EXPECT_EQ(layer.size(), 1u) << type;
+    if (layer.size() != 1)
+        return nullptr;
+    EXPECT_EQ(layer[0].type, type);
+    EXPECT_NEAR(layer[0].number(10), x, 0.01) << type;
+    EXPECT_NEAR(layer[0].number(20), y, 0.01) << type;
+    EXPECT_NEAR(layer[0].number(40), r, 0.01) << type;
+    return &layer[0];
+}
+
 class Pdf2CadProgram : public ::testing::Test {
 protected:
     int run(const std::vector<std::string>& arguments) {
@@ -280,20 +294,10 @@ TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
     ASSERT_EQ(by_layer["COLOR_FF0000"].size(), 1u);
     EXPECT_EQ(by_layer["COLOR_FF0000"][0].type, "LINE");
 
-    ASSERT_EQ(by_layer["COLOR_0000FF"].size(), 1u);
-    const auto& round = by_layer["COLOR_0000FF"][0];
-    EXPECT_EQ(round.type, "CIRCLE");
-    EXPECT_NEAR(round.number(10), 300, 0.01);
-    EXPECT_NEAR(round.number(20), 500, 0.01);
-    EXPECT_NEAR(round.number(40), 50, 0.01);
-
-    ASSERT_EQ(by_layer["COLOR_008000"].size(), 1u);
-    const auto& bend = by_layer["COLOR_008000"][0];
-    EXPECT_EQ(bend.type, "ARC");
-    EXPECT_NEAR(bend.number(10), 400, 0.01);
-    EXPECT_NEAR(bend.number(20), 200, 0.01);
-    EXPECT_NEAR(bend.number(40), 30, 0.01);
-    const double start = bend.number(50), end = bend.number(51);
+    ASSERT_NE(only_curve(by_layer["COLOR_0000FF"], "CIRCLE", 300, 500, 50), nullptr);
+    const entity* bend = only_curve(by_layer["COLOR_008000"], "ARC", 400, 200, 30);
+    ASSERT_NE(bend, nullptr);
+    const double start = bend->number(50), end = bend->number(51);
     EXPECT_TRUE(std::fabs(start) < 0.05 || std::fabs(start - 360) < 0.05) << start;
     EXPECT_NEAR(end, 60, 0.05);
 

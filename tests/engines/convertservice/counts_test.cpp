@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "documents.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "service_fixture.h"
 
 namespace convertservice_test {
@@ -22,10 +22,8 @@ protected:
                                  text_page({{72, 700, "three"}})});
         std::filesystem::create_directories(path("中文 目录"));
         std::filesystem::copy_file(path("three.pdf"), path("中文 目录/文件 一.pdf"));
-        run_tool("qpdf", {"--encrypt", "user", "owner", "256", "--", path("three.pdf").string(),
-                          path("locked.pdf").string()});
-        const std::string whole = read_bytes(path("three.pdf"));
-        dir_.write("truncated.pdf", whole.substr(0, whole.size() / 3));
+        write_locked_copy(path("three.pdf"), path("locked.pdf"));
+        engines_test::write_truncated_copy(path("three.pdf"), path("truncated.pdf"));
         std::mt19937 random(5);
         std::string noise(4096, '\0');
         for (auto& c : noise)
@@ -65,7 +63,7 @@ TEST_F(Counts, ScanCheckTellsImagePagesFromText) {
 
 // A long conversion holds one worker of the conversion pool; a page count still answers at once.
 TEST_F(Counts, PageCountDoesNotWaitBehindConversions) {
-    std::vector<std::string> pages(30, text_page({{72, 700, "page"}}));
+    std::vector<engines_test::page_content> pages(30, text_page({{72, 700, "page"}}));
     engines_test::write_pdf(path("long.pdf"), pages);
     std::filesystem::create_directories(path("out"));
     std::vector<std::thread> conversions;

@@ -6,14 +6,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "mupdf_page_writer.h"
-
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
-
 #include "convertservice/image_writers.h"
+#include "mupdf_session.h"
+#include "pdf_writer.h"
 #include "platform/child_process.h"
 #include "platform/encoding.h"
 #include "service_link/service_codes.h"
@@ -23,101 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct context {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    context() { fz_register_document_handlers(ctx); }
-    ~context() { fz_drop_context(ctx); }
-};
-
-fz_pixmap* grey_picture(fz_context* ctx, int w, int h, int alpha) {
-    fz_pixmap* pix =
-        fz_new_pixmap(ctx, alpha ? fz_device_rgb(ctx) : fz_device_gray(ctx), w, h, nullptr, alpha);
-    unsigned char* s = fz_pixmap_samples(ctx, pix);
-    const int n = fz_pixmap_components(ctx, pix);
+// A black square in the middle of a clear picture (RGB with alpha, premultiplied). Runs inside
+// mupdf_session::run.
+fz_pixmap* clear_picture_with_square(engines_test::mupdf_session& s, int w, int h) {
+    fz_context* ctx = s.ctx();
+    fz_pixmap* pix = s.keep(fz_new_pixmap(ctx, fz_device_rgb(ctx), w, h, nullptr, 1));
+    unsigned char* samples = fz_pixmap_samples(ctx, pix);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            unsigned char* p = s + (static_cast<std::size_t>(y) * w + x) * n;
-            if (alpha) {
-                const bool inside = x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4;
-                p[0] = p[1] = p[2] = 0;
-                p[3] = inside ? 255 : 0; // premultiplied: black opaque inside, clear outside
-            } else {
-                p[0] = static_cast<unsigned char>((x + y) % 256);
-            }
+            unsigned char* p = samples + (static_cast<std::size_t>(y) * w + x) * 4;
+            const bool inside = x > w / 4 && x < 3 * w / 4 && y > h / 4 && y < 3 * h / 4;
+            p[0] = p[1] = p[2] = 0;
+            p[3] = inside ? 255 : 0;
         }
-    return pix;
-}
-
-// No destructors here: MuPDF may unwind.
-bool make_scanned(fz_context* ctx, const char* path, int pages) {
-    pdf_document* doc = nullptr;
-    fz_pixmap* pix = nullptr;
-    fz_image* image = nullptr;
-    bool ok = true;
-    fz_var(doc);
-    fz_var(pix);
-    fz_var(image);
-    fz_try(ctx) {
-        doc = pdf_create_document(ctx);
-        pix = grey_picture(ctx, 200, 280, 0);
-        image = fz_new_image_from_pixmap(ctx, pix, nullptr);
-        for (int i = 0; i < pages; ++i) {
-            pdf_obj* ref = pdf_add_image(ctx, doc, image);
-            pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
-            pdf_obj* xobjects = pdf_dict_puts_dict(ctx, resources, "XObject", 1);
-            pdf_dict_puts_drop(ctx, xobjects, "Im0", ref);
-            engines_test::append_a4_page(ctx, doc, resources, "q 595 0 0 842 0 0 cm /Im0 Do Q");
-            pdf_drop_obj(ctx, resources);
-        }
-        pdf_write_options options = pdf_default_write_options;
-        pdf_save_document(ctx, doc, path, &options);
-    }
-    fz_always(ctx) {
-        fz_drop_image(ctx, image);
-        fz_drop_pixmap(ctx, pix);
-        pdf_drop_document(ctx, doc);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
-    return ok;
-}
-
-bool save_png(fz_context* ctx, const char* path, int w, int h) {
-    fz_pixmap* pix = nullptr;
-    bool ok = true;
-    fz_var(pix);
-    fz_try(ctx) {
-        pix = grey_picture(ctx, w, h, 1);
-        fz_save_pixmap_as_png(ctx, pix, path);
-    }
-    fz_always(ctx) {
-        fz_drop_pixmap(ctx, pix);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
-    return ok;
-}
-
-fz_pixmap* load(fz_context* ctx, const char* path) {
-    fz_image* image = nullptr;
-    fz_pixmap* pix = nullptr;
-    fz_var(image);
-    fz_var(pix);
-    fz_try(ctx) {
-        image = fz_new_image_from_file(ctx, path);
-        fz_pixmap* raw = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-        pix = fz_convert_pixmap(ctx, raw, fz_device_rgb(ctx), nullptr, nullptr,
-                                fz_default_color_params, 0);
-        fz_drop_pixmap(ctx, raw);
-    }
-    fz_always(ctx) {
-        fz_drop_image(ctx, image);
-    }
-    fz_catch(ctx) {
-        pix = nullptr;
-    }
     return pix;
 }
 
@@ -172,24 +85,30 @@ image_size tiff_size(const std::string& b) {
 
 } // namespace
 
-std::string text_page(const std::vector<text_line>& lines) {
-    std::string content;
+engines_test::page_content text_page(const std::vector<text_line>& lines) {
+    engines_test::page_content page;
     for (const auto& l : lines)
-        content += "BT /F1 14 Tf " + std::to_string(l.x) + " " + std::to_string(l.y) + " Td (" +
-                   l.text + ") Tj ET\n";
-    return content;
+        page.text_at(l.x, l.y, 14, l.text);
+    return page;
 }
 
 void write_scanned_pdf(const fs::path& file, int pages) {
-    context c;
-    if (!make_scanned(c.ctx, file.c_str(), pages))
-        throw std::runtime_error("cannot make a scanned PDF");
+    engines_test::write_pdf(
+        file, std::vector<engines_test::page_content>(static_cast<std::size_t>(pages),
+                                                      engines_test::page_content().scan()));
+}
+
+void write_locked_copy(const fs::path& pdf, const fs::path& copy) {
+    if (run_tool("qpdf",
+                 {"--encrypt", "user", "owner", "256", "--", pdf.string(), copy.string()}) != 0)
+        throw std::runtime_error("qpdf cannot encrypt " + pdf.string());
 }
 
 void write_transparent_png(const fs::path& file, int w, int h) {
-    context c;
-    if (!save_png(c.ctx, file.c_str(), w, h))
-        throw std::runtime_error("cannot make a PNG");
+    engines_test::mupdf_session s;
+    s.run("writing " + file.string(), [&](fz_context* ctx) {
+        fz_save_pixmap_as_png(ctx, clear_picture_with_square(s, w, h), file.c_str());
+    });
 }
 
 void write_jpeg(const fs::path& file, int w, int h) {
@@ -224,14 +143,18 @@ image_size read_image_size(const fs::path& file) {
 }
 
 rgb pixel_at(const fs::path& image, int x, int y) {
-    context c;
-    fz_pixmap* pix = load(c.ctx, image.c_str());
-    if (pix == nullptr)
-        throw std::runtime_error("cannot decode " + image.string());
-    const unsigned char* p = fz_pixmap_samples(c.ctx, pix) +
-                             static_cast<std::size_t>(y) * fz_pixmap_stride(c.ctx, pix) + x * 3;
-    const rgb value{p[0], p[1], p[2]};
-    fz_drop_pixmap(c.ctx, pix);
+    engines_test::mupdf_session s;
+    rgb value{};
+    s.run("decoding " + image.string(), [&](fz_context* ctx) {
+        fz_image* picture = s.keep(fz_new_image_from_file(ctx, image.c_str()));
+        fz_pixmap* raw =
+            s.keep(fz_get_pixmap_from_image(ctx, picture, nullptr, nullptr, nullptr, nullptr));
+        fz_pixmap* pix = s.keep(fz_convert_pixmap(ctx, raw, fz_device_rgb(ctx), nullptr, nullptr,
+                                                  fz_default_color_params, 0));
+        const unsigned char* p = fz_pixmap_samples(ctx, pix) +
+                                 static_cast<std::size_t>(y) * fz_pixmap_stride(ctx, pix) + x * 3;
+        value = {p[0], p[1], p[2]};
+    });
     return value;
 }
 

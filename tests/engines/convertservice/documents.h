@@ -6,18 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "page_content.h"
+
 namespace convertservice_test {
 
-// A text page's content stream: each line at its own position, Helvetica 14.
+// A text page: each line at its own position (PDF coordinates), Helvetica 14.
 struct text_line {
     int x;
     int y;
     std::string text;
 };
-std::string text_page(const std::vector<text_line>& lines);
+engines_test::page_content text_page(const std::vector<text_line>& lines);
 
 // PDF whose pages each show a grey picture (no text): what a scanner makes.
 void write_scanned_pdf(const std::filesystem::path& file, int pages);
+
+// A copy of a PDF that qpdf encrypts with AES-256, user password "user", owner password "owner".
+// Throws std::runtime_error when qpdf fails.
+void write_locked_copy(const std::filesystem::path& pdf, const std::filesystem::path& copy);
 
 // A PNG of w x h pixels, fully transparent except a black square in the middle.
 void write_transparent_png(const std::filesystem::path& file, int w, int h);

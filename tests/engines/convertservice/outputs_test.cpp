@@ -1,7 +1,7 @@
 // PDF to text, HTML and images; the OCR pipeline's page images and JPEG conversion; images to PDF.
 
 #include "documents.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "service_fixture.h"
 
 namespace convertservice_test {
@@ -94,7 +94,7 @@ TEST_F(Outputs, StitchedImageHoldsEveryPageOneBelowTheOther) {
     EXPECT_EQ(png.height, 3 * 3509);
 
     // 30 A4 pages at 300 dpi are 105,240 pixels high: JPEG is scaled down to its limit.
-    std::vector<std::string> pages(30, text_page({{72, 700, "page"}}));
+    std::vector<engines_test::page_content> pages(30, text_page({{72, 700, "page"}}));
     engines_test::write_pdf(path("thirty.pdf"), pages);
     s_pdf_to_other_request r{FORMAT_JPG, gbk(path("thirty.pdf")), gbk(path("out/all.jpg")), {}, {}};
     r.options.one_image = true;
@@ -125,10 +125,8 @@ TEST_F(Outputs, OfficeFormatsComeFromTheOfficeLibrary) {
 }
 
 TEST_F(Outputs, OfficeFormatsOfAProtectedOrDamagedPdfFailWithTheirCodes) {
-    run_tool("qpdf", {"--encrypt", "user", "owner", "256", "--", path("three.pdf").string(),
-                      path("locked.pdf").string()});
-    const std::string whole = read_bytes(path("three.pdf"));
-    dir_.write("truncated.pdf", whole.substr(0, whole.size() / 3));
+    write_locked_copy(path("three.pdf"), path("locked.pdf"));
+    engines_test::write_truncated_copy(path("three.pdf"), path("truncated.pdf"));
     const struct {
         const char* input;
         int format;

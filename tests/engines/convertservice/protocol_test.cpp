@@ -2,7 +2,7 @@
 // a coded failure for anything else, and the service goes on serving.
 
 #include "documents.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "service_fixture.h"
 
 namespace convertservice_test {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "documents.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "service_fixture.h"
 
 namespace convertservice_test {
@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 class Supervision : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<std::string> pages(30, text_page({{72, 700, "A page to render"}}));
+        std::vector<engines_test::page_content> pages(30,
+                                                      text_page({{72, 700, "A page to render"}}));
         engines_test::write_pdf(dir_.path() / "long.pdf", pages);
         engines_test::write_pdf(dir_.path() / "short.pdf", {text_page({{72, 700, "short"}})});
         fs::create_directories(dir_.path() / "out");

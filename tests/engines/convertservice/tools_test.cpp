@@ -1,7 +1,7 @@
 // Split, compress, extract images, decrypt, encrypt and merge, checked with qpdf and poppler.
 
 #include "documents.h"
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "service_fixture.h"
 
 namespace convertservice_test {
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 class Tools : public ServiceTest {
 protected:
     void SetUp() override {
-        std::vector<std::string> pages;
+        std::vector<engines_test::page_content> pages;
         for (int i = 1; i <= 6; ++i)
             pages.push_back(text_page({{72, 700, "Page number " + std::to_string(i)}}));
         engines_test::write_pdf(path("six.pdf"), pages);

@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "pdf2office/pdf2office.h"
+#include "pdf_writer.h"
 #include "sample_pdf.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using engines_test::page_content;
 using pdf2office::office_format;
 using pdf2office_test::count_of;
-using pdf2office_test::page_content;
 using pdf2office_test::zip_member;
 
 // Page 1: a title, a paragraph of three lines, a ruled table with a merged header cell.
@@ -25,12 +26,8 @@ std::vector<page_content> report_pages() {
     first.text(72, 100, 10, "Sales grew in every region this", "F5")
         .text(72, 112, 10, "quarter, and the new stores in", "F5")
         .text(72, 124, 10, "the north opened on time.", "F5");
-    for (double y : {300.0, 320.0, 340.0, 360.0})
-        first.hline(72, 372, y);
-    first.vline(72, 300, 360).vline(272, 300, 360).vline(372, 300, 360).vline(172, 320, 360);
-    first.text(80, 305, 10, "Region", "F2").text(280, 305, 10, "Total", "F2");
-    first.text(80, 325, 10, "North").text(180, 325, 10, "12").text(280, 325, 10, "1,200.50");
-    first.text(80, 345, 10, "South").text(180, 345, 10, "2024-03-31").text(280, 345, 10, "35%");
+    pdf2office_test::ruled_table(first,
+                                 {{{"North", "12", "1,200.50"}, {"South", "2024-03-31", "35%"}}});
     page_content second;
     second.text(72, 100, 10, "The second page has one paragraph.", "F5");
     second.image(72, 200, 160, 80);
@@ -41,7 +38,7 @@ class Converter : public ::testing::Test {
 protected:
     void SetUp() override {
         pdf_ = dir_.path() / "report.pdf";
-        pdf2office_test::write_pdf(pdf_, report_pages());
+        engines_test::write_pdf(pdf_, report_pages());
     }
 
     std::filesystem::path convert(office_format format, bool easy, const std::string& name,
@@ -197,9 +194,9 @@ TEST_P(ConverterFailure, FailsWithItsCodeAndLeavesNothing) {
     } else if (name == "missing") {
         pdf = dir.path() / "nothing.pdf";
     } else if (name == "password") {
-        pdf2office_test::write_pdf(pdf, report_pages(), {"secret"});
+        engines_test::write_pdf(pdf, report_pages(), {"secret"});
     } else {
-        pdf2office_test::write_pdf(pdf, report_pages());
+        engines_test::write_pdf(pdf, report_pages());
         if (name == "all pages excluded")
             excluded = {1, 2, 3};
         else if (name == "unwritable folder")

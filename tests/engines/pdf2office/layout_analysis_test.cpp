@@ -7,20 +7,21 @@
 #include "pdf2office/page_analysis.h"
 #include "pdf2office/paragraphs.h"
 #include "pdf2office/pdf_reader.h"
+#include "pdf_writer.h"
 #include "sample_pdf.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using engines_test::page_content;
 using pdf2office::block;
 using pdf2office::page_layout;
 using pdf2office::paragraph_kind;
-using pdf2office_test::page_content;
 
 std::vector<page_layout> layout_of(const std::vector<page_content>& pages) {
     test_support::temp_dir dir;
     const auto pdf = dir.path() / "sample.pdf";
-    pdf2office_test::write_pdf(pdf, pages);
+    engines_test::write_pdf(pdf, pages);
     pdf2office::pdf_reader reader;
     EXPECT_EQ(reader.open(pdf), pdf2office::open_result::ok);
     std::vector<page_layout> out;
@@ -141,12 +142,7 @@ TEST(LayoutAnalysis, HeadingsByRelativeSizeAndWeightStylesAndLists) {
 TEST(LayoutAnalysis, RuledTableBecomesAGridWithAMergedHeaderCell) {
     page_content page;
     page.text(72, 260, 11, "Text above the table.");
-    for (double y : {300.0, 320.0, 340.0, 360.0})
-        page.hline(72, 372, y);
-    page.vline(72, 300, 360).vline(272, 300, 360).vline(372, 300, 360).vline(172, 320, 360);
-    page.text(80, 305, 10, "Region", "F2").text(280, 305, 10, "Total", "F2");
-    page.text(80, 325, 10, "North").text(180, 325, 10, "12").text(280, 325, 10, "1,200.50");
-    page.text(80, 345, 10, "South").text(180, 345, 10, "7").text(280, 345, 10, "35%");
+    pdf2office_test::ruled_table(page, {{{"North", "12", "1,200.50"}, {"South", "7", "35%"}}});
     page.text(72, 400, 11, "Text below the table.");
     const auto pages = layout_of({page});
     EXPECT_EQ(texts_of(pages[0]), (std::vector<std::string>{"Text above the table.", "<table>",

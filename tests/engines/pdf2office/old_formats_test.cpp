@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_runner.h"
-#include "sample_pdf.h"
+#include "pdf_writer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,9 +24,9 @@ TEST(OldOfficeFormats, DocAndXlsAreCompoundFilesAndLeaveNoIntermediateFiles) {
         GTEST_SKIP() << "LibreOffice is not installed";
     test_support::temp_dir dir;
     const auto pdf = dir.path() / "input.pdf";
-    pdf2office_test::page_content page;
+    engines_test::page_content page;
     page.text(72, 100, 12, "Saved by the office in the old format.");
-    pdf2office_test::write_pdf(pdf, {page});
+    engines_test::write_pdf(pdf, {page});
     for (const char* format : {"7", "9"}) {
         const auto out = dir.path() / (format == std::string("7") ? "out.doc" : "out.xls");
         ASSERT_EQ(

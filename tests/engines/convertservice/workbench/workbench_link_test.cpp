@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_content_fixture.h"
+#include "pdf_writer.h"
 #include "platform/encoding.h"
 #include "service_link/aspose_service.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,6 @@
 #pragma once
-// PDF files with given page content, made with MuPDF, for the helper programs' tests.
+// Pictures of PDF pages and of text, made with MuPDF, and page counts, for the helper programs'
+// tests.
 
 #include <filesystem>
 #include <string>
@@ -7,11 +8,8 @@
 
 namespace engines_test {
 
-// Writes an A4 PDF with one page per content stream; the streams may use the font /F1
-// (Helvetica). Throws std::runtime_error when MuPDF fails.
-void write_pdf(const std::filesystem::path& file, const std::vector<std::string>& pages);
-
-// Renders page 1 of a PDF to a PNG image at the resolution given in dots per inch.
+// Renders page 1 of a PDF to a grey PNG image at the resolution given in dots per inch.
+// Throws std::runtime_error when MuPDF fails.
 void render_png(const std::filesystem::path& pdf, const std::filesystem::path& png, int dpi);
 
 // Draws lines of UTF-8 text with a font file (index: the face in a collection) black on white
