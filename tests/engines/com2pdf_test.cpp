@@ -6,8 +6,8 @@
 
 #include "com2pdf/export_options.h"
 #include "common/office_setup.h"
-#include "engine_runner.h"
 #include "pdf_rendering.h"
+#include "program_test.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,8 +98,9 @@ void write_docx(const std::filesystem::path& file, const std::vector<std::string
     }
 }
 
-class Com2PdfProgram : public ::testing::Test {
+class Com2PdfProgram : public engines_test::program_test {
 protected:
+    Com2PdfProgram() : program_test(ENGINE_PATH) {}
     void SetUp() override {
         // The office's profiles go to the test's own cache folder.
         ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
@@ -111,15 +112,9 @@ protected:
         ::unsetenv("XDG_CACHE_HOME");
         ::unsetenv("KALPORA_LIBREOFFICE_PROGRAM");
     }
-    int run(const std::vector<std::string>& arguments) {
-        return engines_test::run_engine(ENGINE_PATH, arguments);
-    }
-    std::string path(const std::string& name) const { return (dir.path() / name).string(); }
     int pages(const std::string& name) const {
         return engines_test::count_pages(dir.path() / name);
     }
-
-    test_support::temp_dir dir;
 };
 
 TEST_F(Com2PdfProgram, ConvertsDocumentsWorkbooksAndPresentations) {

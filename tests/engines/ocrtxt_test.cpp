@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_runner.h"
 #include "ocrtxt/excluded_pages.h"
 #include "pdf_rendering.h"
 #include "pdf_writer.h"
 #include "platform/encoding.h"
+#include "program_test.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -66,14 +66,9 @@ TEST(CharacterErrorRate, CountsEditsOverTheExpectedLength) {
     EXPECT_EQ(normalised("中 文\n", false), L"中文");
 }
 
-class OcrTxtProgram : public ::testing::Test {
+class OcrTxtProgram : public engines_test::program_test {
 protected:
-    int run(const std::vector<std::string>& arguments) {
-        return engines_test::run_engine(ENGINE_PATH, arguments);
-    }
-    std::string path(const std::string& name) const { return (dir.path() / name).string(); }
-
-    test_support::temp_dir dir;
+    OcrTxtProgram() : program_test(ENGINE_PATH) {}
 };
 
 TEST_F(OcrTxtProgram, ReadsTheTextOfAnImage) {

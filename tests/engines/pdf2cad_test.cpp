@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine_runner.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
 #include "pdf2cad/subpath_shapes.h"
 #include "pdf_writer.h"
 #include "platform/encoding.h"
+#include "program_test.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -218,14 +218,9 @@ const entity* only_curve(const std::vector<entity>& layer, const std::string& ty
     return &layer[0];
 }
 
-class Pdf2CadProgram : public ::testing::Test {
+class Pdf2CadProgram : public engines_test::program_test {
 protected:
-    int run(const std::vector<std::string>& arguments) {
-        return engines_test::run_engine(ENGINE_PATH, arguments);
-    }
-    std::string path(const std::string& name) const { return (dir.path() / name).string(); }
-
-    test_support::temp_dir dir;
+    Pdf2CadProgram() : program_test(ENGINE_PATH) {}
 };
 
 TEST_F(Pdf2CadProgram, ConvertsVectorsAndTextOfThePageRange) {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #include "documents.h"
@@ -24,11 +23,7 @@ protected:
         std::filesystem::copy_file(path("three.pdf"), path("中文 目录/文件 一.pdf"));
         write_locked_copy(path("three.pdf"), path("locked.pdf"));
         engines_test::write_truncated_copy(path("three.pdf"), path("truncated.pdf"));
-        std::mt19937 random(5);
-        std::string noise(4096, '\0');
-        for (auto& c : noise)
-            c = static_cast<char>(random());
-        dir_.write("random.pdf", noise);
+        dir_.write("random.pdf", random_bytes(4096, 5));
         dir_.write("zero.pdf", "");
         write_scanned_pdf(path("scanned.pdf"), 2);
     }

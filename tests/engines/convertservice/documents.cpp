@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "convertservice/image_writers.h"
@@ -64,6 +66,20 @@ image_size jpeg_size(const std::string& b) {
         at += 2 + length;
     }
     return {};
+}
+
+// pdftotext's text of a PDF; none when it fails.
+std::optional<std::string> poppler_text(const fs::path& pdf, const std::string& password) {
+    const fs::path out = pdf.string() + ".check.txt";
+    std::vector<std::string> args;
+    if (!password.empty())
+        args = {"-upw", password};
+    args.insert(args.end(), {pdf.string(), out.string()});
+    if (run_tool("pdftotext", args) != 0)
+        return std::nullopt;
+    std::string text = read_bytes(out);
+    fs::remove(out);
+    return text;
 }
 
 image_size tiff_size(const std::string& b) {
@@ -170,16 +186,7 @@ int run_tool(const std::string& tool, const std::vector<std::string>& args) {
 }
 
 std::string pdf_text(const fs::path& pdf, const std::string& password) {
-    const fs::path out = pdf.string() + ".check.txt";
-    std::vector<std::string> args;
-    if (!password.empty())
-        args = {"-upw", password};
-    args.insert(args.end(), {pdf.string(), out.string()});
-    if (run_tool("pdftotext", args) != 0)
-        return {};
-    std::string text = read_bytes(out);
-    fs::remove(out);
-    return text;
+    return poppler_text(pdf, password).value_or("");
 }
 
 bool qpdf_check(const fs::path& pdf, const std::string& password) {
@@ -190,17 +197,17 @@ bool qpdf_check(const fs::path& pdf, const std::string& password) {
 }
 
 int poppler_pages(const fs::path& pdf, const std::string& password) {
-    // Counted by poppler: pdftotext ends every page with a form feed.
-    const fs::path out = pdf.string() + ".pages.txt";
-    std::vector<std::string> args;
-    if (!password.empty())
-        args = {"-upw", password};
-    args.insert(args.end(), {pdf.string(), out.string()});
-    if (run_tool("pdftotext", args) != 0)
-        return -1;
-    const std::string text = read_bytes(out);
-    fs::remove(out);
-    return static_cast<int>(std::count(text.begin(), text.end(), '\f'));
+    // pdftotext ends every page with a form feed.
+    const auto text = poppler_text(pdf, password);
+    return text ? static_cast<int>(std::count(text->begin(), text->end(), '\f')) : -1;
+}
+
+std::string random_bytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
 }
 
 std::string read_bytes(const fs::path& file) {

@@ -56,6 +56,9 @@ bool qpdf_check(const std::filesystem::path& pdf, const std::string& password = 
 // Page count as poppler reads it; -1 when it cannot read the file.
 int poppler_pages(const std::filesystem::path& pdf, const std::string& password = "");
 
+// `count` bytes of noise, the same for the same seed.
+std::string random_bytes(std::size_t count, unsigned seed);
+
 std::string read_bytes(const std::filesystem::path& file);
 
 // File names in a folder, sorted.

@@ -1,8 +1,6 @@
 // Word, Excel and PowerPoint documents written by LibreOffice, converted and counted by the
 // service's in-process office.
 
-#include <random>
-
 #include "documents.h"
 #include "service_fixture.h"
 
@@ -97,11 +95,7 @@ TEST_F(Office, ExcelAndPowerPointToPdf) {
 }
 
 TEST_F(Office, DamagedDocumentsHaveTheirCodes) {
-    std::mt19937 random(11);
-    std::string noise(5000, '\0');
-    for (auto& c : noise)
-        c = static_cast<char>(random());
-    dir_.write("noise.docx", noise);
+    dir_.write("noise.docx", random_bytes(5000, 11));
     dir_.write("empty.xlsx", "");
     EXPECT_EQ(call(RPC_OFFICE_PAGE_COUNT,
                    s_office_page_count_request{INPUT_WORD, gbk(path("noise.docx"))})
