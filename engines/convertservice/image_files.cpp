@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "common/mupdf_context.h"
+#include "common/mupdf_handles.h"
 #include "common/whole_file.h"
 #include "convertservice/mupdf_document.h"
 #include "convertservice/output_set.h"
@@ -16,58 +18,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fz_image* load_image(fz_context* ctx, const char* path) {
+using engine::image_ptr;
+using engine::mupdf_attempt;
+using engine::own;
+using engine::pixmap_ptr;
+
+image_ptr load_image(fz_context* ctx, const char* path) {
     fz_image* image = nullptr;
-    fz_var(image);
-    fz_try(ctx) {
-        image = fz_new_image_from_file(ctx, path);
-    }
-    fz_catch(ctx) {
-        image = nullptr;
-    }
-    return image;
+    mupdf_attempt(ctx, [&]() noexcept { image = fz_new_image_from_file(ctx, path); });
+    return own<image_ptr>(ctx, image);
 }
 
-fz_pixmap* decode(fz_context* ctx, fz_image* image) {
+pixmap_ptr decode(fz_context* ctx, fz_image* image) {
     fz_pixmap* pixmap = nullptr;
-    fz_var(pixmap);
-    fz_try(ctx) {
+    mupdf_attempt(ctx, [&]() noexcept {
         pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    }
-    fz_catch(ctx) {
-        pixmap = nullptr;
-    }
-    return pixmap;
+    });
+    return own<pixmap_ptr>(ctx, pixmap);
 }
-
-struct image_holder {
-    fz_context* ctx;
-    fz_image* image;
-    ~image_holder() { fz_drop_image(ctx, image); }
-};
-
-// The images of one PDF being made, dropped together.
-struct image_list {
-    fz_context* ctx;
-    std::vector<fz_image*> images;
-    ~image_list() {
-        for (fz_image* i : images)
-            fz_drop_image(ctx, i);
-    }
-};
-
-struct pixmap_holder {
-    fz_context* ctx;
-    fz_pixmap* pix;
-    ~pixmap_holder() { fz_drop_pixmap(ctx, pix); }
-};
 
 // The image to place into the PDF: itself, or re-encoded as JPEG when compressing (and smaller).
 fz_image* placed_image(fz_context* ctx, fz_image* image, bool compress) {
     if (!compress)
         return fz_keep_image(ctx, image);
-    pixmap_holder pix{ctx, decode(ctx, image)};
-    fz_pixmap* flat = pix.pix ? flat_rgb(ctx, pix.pix) : nullptr;
+    const pixmap_ptr pix = decode(ctx, image);
+    fz_pixmap* flat = pix ? flat_rgb(ctx, pix.get()) : nullptr;
     if (flat == nullptr)
         return fz_keep_image(ctx, image);
     const std::string jpeg = jpeg_bytes(ctx, flat, 60);
@@ -76,20 +51,13 @@ fz_image* placed_image(fz_context* ctx, fz_image* image, bool compress) {
     if (jpeg.empty() || (original != nullptr && original->buffer->len <= jpeg.size()))
         return fz_keep_image(ctx, image); // re-encoding would not make it smaller
     fz_image* smaller = nullptr;
-    fz_var(smaller);
     fz_buffer* bytes = nullptr;
-    fz_var(bytes);
-    fz_try(ctx) {
+    mupdf_attempt(ctx, [&]() noexcept {
         bytes = fz_new_buffer_from_copied_data(
             ctx, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
         smaller = fz_new_image_from_buffer(ctx, bytes);
-    }
-    fz_always(ctx) {
-        fz_drop_buffer(ctx, bytes);
-    }
-    fz_catch(ctx) {
-        smaller = nullptr;
-    }
+    });
+    fz_drop_buffer(ctx, bytes);
     return smaller != nullptr ? smaller : fz_keep_image(ctx, image);
 }
 
@@ -111,11 +79,7 @@ bool add_image_page(fz_context* ctx, pdf_document* doc, fz_image* image, page_si
     pdf_obj* resources = nullptr;
     fz_buffer* contents = nullptr;
     pdf_obj* page = nullptr;
-    fz_var(resources);
-    fz_var(contents);
-    fz_var(page);
-    bool ok = true;
-    fz_try(ctx) {
+    const bool ok = mupdf_attempt(ctx, [&]() noexcept {
         pdf_obj* ref = pdf_add_image(ctx, doc, image);
         resources = pdf_new_dict(ctx, doc, 1);
         pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
@@ -125,55 +89,33 @@ bool add_image_page(fz_context* ctx, pdf_document* doc, fz_image* image, page_si
         page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, size.width, size.height), 0, resources,
                             contents);
         pdf_insert_page(ctx, doc, -1, page);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, page);
-        pdf_drop_obj(ctx, resources);
-        fz_drop_buffer(ctx, contents);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
+    });
+    pdf_drop_obj(ctx, page);
+    pdf_drop_obj(ctx, resources);
+    fz_drop_buffer(ctx, contents);
     return ok;
 }
 
 bool save(fz_context* ctx, pdf_document* doc, const char* path) {
-    bool ok = true;
-    fz_try(ctx) {
+    return mupdf_attempt(ctx, [&]() noexcept {
         pdf_write_options options = pdf_default_write_options;
         options.do_compress = 1;
         options.do_garbage = 1;
         pdf_save_document(ctx, doc, path, &options);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
-    return ok;
+    });
 }
 
-pdf_document* new_pdf(fz_context* ctx) {
+engine::pdf_document_ptr new_pdf(fz_context* ctx) {
     pdf_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = pdf_create_document(ctx);
-    }
-    fz_catch(ctx) {
-        doc = nullptr;
-    }
-    return doc;
+    mupdf_attempt(ctx, [&]() noexcept { doc = pdf_create_document(ctx); });
+    return own<engine::pdf_document_ptr>(ctx, doc);
 }
 
-struct pdf_holder {
-    fz_context* ctx;
-    pdf_document* doc;
-    ~pdf_holder() { pdf_drop_document(ctx, doc); }
-};
-
-std::vector<page_size> page_sizes(const std::vector<fz_image*>& images,
+std::vector<page_size> page_sizes(const std::vector<image_ptr>& images,
                                   const images_to_pdf_request& r) {
     std::vector<page_size> sizes;
-    for (fz_image* i : images)
-        sizes.push_back(natural_size(i));
+    for (const auto& i : images)
+        sizes.push_back(natural_size(i.get()));
     if (!r.uniform_size)
         return sizes;
     float target = 0;
@@ -229,17 +171,12 @@ std::vector<int> page_images(fz_context* ctx, pdf_document* doc, int index) {
 
 bool save_raw_stream(fz_context* ctx, pdf_document* doc, int number, const fs::path& file) {
     fz_buffer* raw = nullptr;
-    fz_var(raw);
-    bool ok = true;
     unsigned char* data = nullptr;
     std::size_t size = 0;
-    fz_try(ctx) {
+    bool ok = mupdf_attempt(ctx, [&]() noexcept {
         raw = pdf_load_raw_stream_number(ctx, doc, number);
         size = fz_buffer_storage(ctx, raw, &data);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
+    });
     if (ok) {
         std::FILE* out = std::fopen(file.c_str(), "wb");
         ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -249,54 +186,56 @@ bool save_raw_stream(fz_context* ctx, pdf_document* doc, int number, const fs::p
     return ok;
 }
 
-fz_image* load_pdf_image(fz_context* ctx, pdf_document* doc, int number) {
+image_ptr load_pdf_image(fz_context* ctx, pdf_document* doc, int number) {
     fz_image* image = nullptr;
     pdf_obj* obj = nullptr;
-    fz_var(image);
-    fz_var(obj);
-    fz_try(ctx) {
+    mupdf_attempt(ctx, [&]() noexcept {
         obj = pdf_new_indirect(ctx, doc, number, 0);
         image = pdf_load_image(ctx, doc, obj);
-    }
-    fz_always(ctx) {
-        pdf_drop_obj(ctx, obj);
-    }
-    fz_catch(ctx) {
-        image = nullptr;
-    }
-    return image;
+    });
+    pdf_drop_obj(ctx, obj);
+    return own<image_ptr>(ctx, image);
+}
+
+// A JPEG stream is copied as it is when the JPEG file would hold the same picture.
+bool copies_as_jpeg(fz_context* ctx, pdf_document* doc, int number, int format) {
+    bool plain = false;
+    pdf_obj* obj = nullptr;
+    mupdf_attempt(ctx, [&]() noexcept {
+        obj = pdf_new_indirect(ctx, doc, number, 0);
+        plain = format == FORMAT_JPG && is_plain_jpeg(ctx, obj);
+    });
+    pdf_drop_obj(ctx, obj);
+    return plain;
 }
 
 bool save_pdf_image(mupdf_document& d, int number, int format, const fs::path& file) {
     fz_context* ctx = d.ctx();
-    pdf_obj* obj = pdf_new_indirect(ctx, d.pdf(), number, 0);
-    const bool plain = format == FORMAT_JPG && is_plain_jpeg(ctx, obj);
-    pdf_drop_obj(ctx, obj);
-    if (plain)
+    if (copies_as_jpeg(ctx, d.pdf(), number, format))
         return save_raw_stream(ctx, d.pdf(), number, file);
-    image_holder image{ctx, load_pdf_image(ctx, d.pdf(), number)};
-    pixmap_holder pix{ctx, image.image ? decode(ctx, image.image) : nullptr};
-    return pix.pix != nullptr && write_pixmap(ctx, pix.pix, format, file, 72);
+    const image_ptr image = load_pdf_image(ctx, d.pdf(), number);
+    const pixmap_ptr pix = image ? decode(ctx, image.get()) : nullptr;
+    return pix && write_pixmap(ctx, pix.get(), format, file, 72);
 }
 
 } // namespace
 
 job_result image_to_jpeg(const fs::path& image_path, const fs::path& jpeg) {
-    mupdf_context context;
+    engine::mupdf_context context(engine::mupdf_messages::quiet);
     fz_context* ctx = context.get();
     if (ctx == nullptr)
         return job_result::failure(engine_failure, "the image engine could not start");
-    image_holder image{ctx, load_image(ctx, image_path.c_str())};
-    if (image.image == nullptr)
+    const image_ptr image = load_image(ctx, image_path.c_str());
+    if (!image)
         return job_result::failure(input_unreadable, "the image cannot be read");
-    pixmap_holder pix{ctx, decode(ctx, image.image)};
-    if (pix.pix == nullptr)
+    const pixmap_ptr pix = decode(ctx, image.get());
+    if (!pix)
         return job_result::failure(input_unreadable, "the image cannot be decoded");
     output_set outputs;
     int xres = 96;
     int yres = 96;
-    fz_image_resolution(image.image, &xres, &yres);
-    if (!write_pixmap(ctx, pix.pix, FORMAT_JPG, outputs.add(jpeg), xres) || !outputs.commit())
+    fz_image_resolution(image.get(), &xres, &yres);
+    if (!write_pixmap(ctx, pix.get(), FORMAT_JPG, outputs.add(jpeg), xres) || !outputs.commit())
         return job_result::failure(output_not_writable, "the JPEG file cannot be written");
     return job_result::success();
 }
@@ -304,30 +243,28 @@ job_result image_to_jpeg(const fs::path& image_path, const fs::path& jpeg) {
 job_result images_to_pdf(const images_to_pdf_request& r) {
     if (r.images.empty())
         return job_result::failure(bad_request, "no image was given");
-    mupdf_context context;
+    engine::mupdf_context context(engine::mupdf_messages::quiet);
     fz_context* ctx = context.get();
     if (ctx == nullptr)
         return job_result::failure(engine_failure, "the image engine could not start");
-    image_list list{ctx, {}};
-    auto& images = list.images;
+    std::vector<image_ptr> images; // dropped before the context
     for (const auto& path : r.images) {
-        fz_image* loaded = load_image(ctx, path.c_str());
-        if (loaded == nullptr)
+        const image_ptr loaded = load_image(ctx, path.c_str());
+        if (!loaded)
             return job_result::failure(input_unreadable,
                                        path.filename().string() + ": the image cannot be read");
-        image_holder original{ctx, loaded};
-        images.push_back(placed_image(ctx, loaded, r.compress));
+        images.push_back(own<image_ptr>(ctx, placed_image(ctx, loaded.get(), r.compress)));
     }
-    pdf_holder pdf{ctx, new_pdf(ctx)};
-    if (pdf.doc == nullptr)
+    const auto pdf = new_pdf(ctx);
+    if (!pdf)
         return job_result::failure(engine_failure, "the PDF cannot be made");
     const auto sizes = page_sizes(images, r);
     for (std::size_t i = 0; i < images.size(); ++i)
-        if (!add_image_page(ctx, pdf.doc, images[i], sizes[i]))
+        if (!add_image_page(ctx, pdf.get(), images[i].get(), sizes[i]))
             return job_result::failure(engine_failure,
                                        "an image cannot be placed: " + context.last_error());
     output_set outputs;
-    if (!save(ctx, pdf.doc, outputs.add(r.output).c_str()) || !outputs.commit())
+    if (!save(ctx, pdf.get(), outputs.add(r.output).c_str()) || !outputs.commit())
         return job_result::failure(output_not_writable, "the PDF cannot be written");
     return job_result::success();
 }

@@ -10,29 +10,11 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
-
+#include "common/mupdf_context.h"
+#include "common/mupdf_handles.h"
 #include "convertservice/job_result.h"
 
 namespace convertservice {
-
-class mupdf_context {
-public:
-    mupdf_context();
-    ~mupdf_context();
-    mupdf_context(const mupdf_context&) = delete;
-    mupdf_context& operator=(const mupdf_context&) = delete;
-
-    fz_context* get() const { return ctx_; } // null when MuPDF could not start
-    // The message of the error caught last, as UTF-8.
-    std::string last_error() const;
-
-private:
-    fz_context* ctx_;
-};
 
 class mupdf_document {
 public:
@@ -41,26 +23,36 @@ public:
     // text.
     static std::unique_ptr<mupdf_document> open(const std::filesystem::path& path,
                                                 const std::string& password, job_result& why);
-    ~mupdf_document();
     mupdf_document(const mupdf_document&) = delete;
     mupdf_document& operator=(const mupdf_document&) = delete;
 
-    fz_context* ctx() const { return context_->get(); }
-    fz_document* doc() const { return doc_; }
-    pdf_document* pdf() const { return pdf_document_from_fz_document(ctx(), doc_); }
+    fz_context* ctx() const { return context_.get(); }
+    fz_document* doc() const { return document_.get(); }
+    pdf_document* pdf() const { return pdf_document_from_fz_document(ctx(), doc()); }
     int page_count() const { return pages_; }
-    std::string last_error() const { return context_->last_error(); }
+    std::string last_error() const { return context_.last_error(); }
 
 private:
-    mupdf_document(std::unique_ptr<mupdf_context> context, fz_document* doc, int pages)
-        : context_(std::move(context)), doc_(doc), pages_(pages) {}
+    mupdf_document() = default;
 
-    std::unique_ptr<mupdf_context> context_;
-    fz_document* doc_;
-    int pages_;
+    // The service has no console: MuPDF's notes about repaired files are not for anyone.
+    engine::mupdf_context context_{engine::mupdf_messages::quiet};
+    engine::document_ptr document_; // dropped before the context
+    int pages_ = 0;
 };
 
 // True when page `number` (1-based) is in the excluded list.
 bool is_excluded(const std::vector<int>& excluded, int number);
+
+struct page_selection {
+    std::unique_ptr<mupdf_document> document;
+    std::vector<int> pages; // 0-based, in order: the pages not excluded
+};
+
+// Opens `path` (native) without a password and picks its pages not excluded. On failure the
+// document is null and `why` holds the reason: the open's, or nothing_selected when every page is
+// excluded.
+page_selection open_selection(const std::filesystem::path& path, const std::vector<int>& excluded,
+                              job_result& why);
 
 } // namespace convertservice

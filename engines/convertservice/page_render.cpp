@@ -1,8 +1,10 @@
 #include "convertservice/page_render.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "common/mupdf_render.h"
 #include "convertservice/image_writers.h"
 #include "convertservice/mupdf_document.h"
 #include "convertservice/output_set.h"
@@ -15,56 +17,22 @@ namespace {
 // would otherwise need gigabytes.
 constexpr float kLongestSide = 20000;
 
-fz_irect page_box(fz_context* ctx, fz_document* doc, int index, float zoom, bool* ok) {
-    fz_irect box{0, 0, 0, 0};
-    fz_page* page = nullptr;
-    fz_var(page);
-    *ok = true;
-    fz_try(ctx) {
-        page = fz_load_page(ctx, doc, index);
-        box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), fz_scale(zoom, zoom)));
-    }
-    fz_always(ctx) {
-        fz_drop_page(ctx, page);
-    }
-    fz_catch(ctx) {
-        *ok = false;
-    }
-    return box;
+// The page's box in pixels at `zoom`, rounded outwards; empty when the page cannot be loaded.
+std::optional<fz_irect> page_box(mupdf_document& d, int index, float zoom) {
+    const auto bounds = engine::page_bounds(d.ctx(), d.doc(), index);
+    if (!bounds)
+        return std::nullopt;
+    return fz_round_rect(fz_transform_rect(*bounds, fz_scale(zoom, zoom)));
 }
-
-fz_pixmap* render(fz_context* ctx, fz_document* doc, int index, float zoom) {
-    fz_page* page = nullptr;
-    fz_pixmap* pixmap = nullptr;
-    fz_var(page);
-    fz_var(pixmap);
-    fz_try(ctx) {
-        page = fz_load_page(ctx, doc, index);
-        pixmap = fz_new_pixmap_from_page(ctx, page, fz_scale(zoom, zoom), fz_device_rgb(ctx), 0);
-    }
-    fz_always(ctx) {
-        fz_drop_page(ctx, page);
-    }
-    fz_catch(ctx) {
-        pixmap = nullptr;
-    }
-    return pixmap;
-}
-
-struct pixmap_holder {
-    fz_context* ctx;
-    fz_pixmap* pix;
-    ~pixmap_holder() { fz_drop_pixmap(ctx, pix); }
-};
 
 float page_zoom(mupdf_document& d, int index, int dpi) {
-    bool ok = true;
-    const fz_irect box = page_box(d.ctx(), d.doc(), index, 1.0f, &ok);
+    const fz_irect box = page_box(d, index, 1.0f).value_or(fz_irect{0, 0, 0, 0});
     const float longest = static_cast<float>(std::max(box.x1 - box.x0, box.y1 - box.y0));
-    float zoom = static_cast<float>(dpi) / 72;
-    if (longest * zoom > kLongestSide)
-        zoom = kLongestSide / longest;
-    return zoom;
+    return engine::dpi_zoom(longest, dpi, kLongestSide);
+}
+
+engine::pixmap_ptr render(mupdf_document& d, int index, float zoom) {
+    return engine::render_page(d.ctx(), d.doc(), index, zoom, fz_device_rgb(d.ctx()));
 }
 
 // Writes the pixmap's rows centred in rows of `width` pixels, white around.
@@ -84,14 +52,6 @@ bool write_rows(image_writer& out, fz_context* ctx, fz_pixmap* pix, int width,
     return true;
 }
 
-std::vector<int> selected_pages(int count, const std::vector<int>& excluded) {
-    std::vector<int> pages;
-    for (int i = 0; i < count; ++i)
-        if (!is_excluded(excluded, i + 1))
-            pages.push_back(i);
-    return pages;
-}
-
 job_result render_each(mupdf_document& d, const render_request& r, const std::vector<int>& pages) {
     output_set outputs;
     std::string names;
@@ -102,16 +62,16 @@ job_result render_each(mupdf_document& d, const render_request& r, const std::ve
                                      ? std::to_string(index + 1)
                                      : r.output.stem().string() + "_" + std::to_string(index + 1);
         const auto file = outputs.add(folder / (name + "." + ext));
-        pixmap_holder pix{d.ctx(), render(d.ctx(), d.doc(), index, page_zoom(d, index, r.dpi))};
-        if (pix.pix == nullptr)
+        const auto pix = render(d, index, page_zoom(d, index, r.dpi));
+        if (!pix)
             return job_result::failure(engine_failure,
                                        "page " + std::to_string(index + 1) +
                                            " cannot be rendered: " + d.last_error());
         auto out = make_image_writer(r.format, file);
-        const int w = fz_pixmap_width(d.ctx(), pix.pix);
-        if (!out->begin(w, fz_pixmap_height(d.ctx(), pix.pix), r.dpi))
+        const int w = fz_pixmap_width(d.ctx(), pix.get());
+        if (!out->begin(w, fz_pixmap_height(d.ctx(), pix.get()), r.dpi))
             return job_result::failure(output_not_writable, "the image file cannot be written");
-        if (!write_rows(*out, d.ctx(), pix.pix, w) || !out->finish())
+        if (!write_rows(*out, d.ctx(), pix.get(), w) || !out->finish())
             return job_result::failure(output_not_writable, "the image file cannot be written");
         names += (names.empty() ? "" : ",") + name;
     }
@@ -134,13 +94,12 @@ bool plan_stitch(mupdf_document& d, const render_request& r, const std::vector<i
         plan = {};
         for (const int index : pages) {
             const float zoom = page_zoom(d, index, r.dpi) * scale;
-            bool ok = true;
-            const fz_irect box = page_box(d.ctx(), d.doc(), index, zoom, &ok);
-            if (!ok)
+            const auto box = page_box(d, index, zoom);
+            if (!box)
                 return false;
             plan.zooms.push_back(zoom);
-            plan.width = std::max(plan.width, box.x1 - box.x0);
-            plan.height += box.y1 - box.y0;
+            plan.width = std::max(plan.width, box->x1 - box->x0);
+            plan.height += box->y1 - box->y0;
         }
         const long long longest = std::max<long long>(plan.width, plan.height);
         if (r.format != 13 || longest <= kJpegMaxSide)
@@ -161,12 +120,12 @@ job_result render_stitched(mupdf_document& d, const render_request& r,
         return job_result::failure(output_not_writable, "the image file cannot be written");
     long long written = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        pixmap_holder pix{d.ctx(), render(d.ctx(), d.doc(), pages[i], plan.zooms[i])};
-        if (pix.pix == nullptr)
+        const auto pix = render(d, pages[i], plan.zooms[i]);
+        if (!pix)
             return job_result::failure(engine_failure, "a page cannot be rendered");
         const long long rows =
-            std::min<long long>(fz_pixmap_height(d.ctx(), pix.pix), plan.height - written);
-        if (!write_rows(*out, d.ctx(), pix.pix, plan.width, rows))
+            std::min<long long>(fz_pixmap_height(d.ctx(), pix.get()), plan.height - written);
+        if (!write_rows(*out, d.ctx(), pix.get(), plan.width, rows))
             return job_result::failure(output_not_writable, "the image file cannot be written");
         written += rows;
     }
@@ -183,17 +142,15 @@ job_result render_stitched(mupdf_document& d, const render_request& r,
 
 job_result render_pages(const render_request& r) {
     job_result why;
-    auto d = mupdf_document::open(r.input, "", why);
-    if (!d)
+    const auto selection = open_selection(r.input, r.excluded, why);
+    if (!selection.document)
         return why;
-    const auto pages = selected_pages(d->page_count(), r.excluded);
-    if (pages.empty())
-        return job_result::failure(nothing_selected, "every page is excluded");
     const auto folder = r.page_number_names ? r.output : r.output.parent_path();
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         return job_result::failure(output_not_writable, "the output folder does not exist");
-    return r.stitch ? render_stitched(*d, r, pages) : render_each(*d, r, pages);
+    auto& d = *selection.document;
+    return r.stitch ? render_stitched(d, r, selection.pages) : render_each(d, r, selection.pages);
 }
 
 } // namespace convertservice

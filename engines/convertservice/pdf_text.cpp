@@ -12,25 +12,15 @@
 namespace convertservice {
 namespace {
 
-fz_stext_page* page_text(fz_context* ctx, fz_document* doc, int index, int flags) {
+engine::stext_ptr page_text(fz_context* ctx, fz_document* doc, int index, int flags) {
     fz_stext_page* text = nullptr;
-    fz_var(text);
-    fz_try(ctx) {
+    engine::mupdf_attempt(ctx, [&]() noexcept {
         fz_stext_options options{};
         options.flags = flags;
         text = fz_new_stext_page_from_page_number(ctx, doc, index, &options);
-    }
-    fz_catch(ctx) {
-        text = nullptr;
-    }
-    return text;
+    });
+    return engine::own<engine::stext_ptr>(ctx, text);
 }
-
-struct stext_holder {
-    fz_context* ctx;
-    fz_stext_page* page;
-    ~stext_holder() { fz_drop_stext_page(ctx, page); }
-};
 
 struct text_block {
     fz_rect box;
@@ -111,14 +101,6 @@ std::string reading_order(std::vector<text_block> blocks, float page_width) {
     return out;
 }
 
-std::vector<int> kept_pages(const mupdf_document& d, const std::vector<int>& excluded) {
-    std::vector<int> pages;
-    for (int i = 0; i < d.page_count(); ++i)
-        if (!is_excluded(excluded, i + 1))
-            pages.push_back(i);
-    return pages;
-}
-
 job_result write_output(const std::filesystem::path& output, const std::string& contents) {
     if (!engine::write_whole_file(output, contents))
         return job_result::failure(output_not_writable, "the output file cannot be written");
@@ -130,13 +112,9 @@ std::string html_of(mupdf_document& d, const std::vector<int>& pages, bool& ok) 
     fz_buffer* buffer = nullptr;
     fz_output* out = nullptr;
     fz_stext_page* text = nullptr;
-    fz_var(buffer);
-    fz_var(out);
-    fz_var(text);
     std::size_t size = 0;
     unsigned char* data = nullptr;
-    ok = true;
-    fz_try(ctx) {
+    ok = engine::mupdf_attempt(ctx, [&]() noexcept {
         buffer = fz_new_buffer(ctx, 4096);
         out = fz_new_output_with_buffer(ctx, buffer);
         fz_print_stext_header_as_html(ctx, out);
@@ -151,10 +129,7 @@ std::string html_of(mupdf_document& d, const std::vector<int>& pages, bool& ok) 
         fz_print_stext_trailer_as_html(ctx, out);
         fz_close_output(ctx, out);
         size = fz_buffer_storage(ctx, buffer, &data);
-    }
-    fz_catch(ctx) {
-        ok = false;
-    }
+    });
     std::string html = ok ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     fz_drop_stext_page(ctx, text);
     fz_drop_output(ctx, out);
@@ -162,26 +137,30 @@ std::string html_of(mupdf_document& d, const std::vector<int>& pages, bool& ok) 
     return html;
 }
 
+// A count's answer for a document that does not open: the password case has a value of its own.
+job_result count_failure(const job_result& why) {
+    return {why.value == password_needed ? PAGE_COUNT_PASSWORD : PAGE_COUNT_UNREADABLE,
+            why.message};
+}
+
 } // namespace
 
 job_result pdf_to_text(const std::filesystem::path& input, const std::vector<int>& excluded,
                        const std::filesystem::path& output) {
     job_result why;
-    auto d = mupdf_document::open(input, "", why);
-    if (!d)
+    const auto selection = open_selection(input, excluded, why);
+    if (!selection.document)
         return why;
-    const auto pages = kept_pages(*d, excluded);
-    if (pages.empty())
-        return job_result::failure(nothing_selected, "every page is excluded");
+    const auto& d = *selection.document;
     std::string text;
-    for (const int index : pages) {
-        stext_holder page{d->ctx(), page_text(d->ctx(), d->doc(), index, 0)};
-        if (page.page == nullptr)
+    for (const int index : selection.pages) {
+        const auto page = page_text(d.ctx(), d.doc(), index, 0);
+        if (!page)
             return job_result::failure(engine_failure, "the text of page " +
                                                            std::to_string(index + 1) +
-                                                           " cannot be read: " + d->last_error());
-        const float width = page.page->mediabox.x1 - page.page->mediabox.x0;
-        text += reading_order(text_blocks(page.page), width);
+                                                           " cannot be read: " + d.last_error());
+        const float width = page->mediabox.x1 - page->mediabox.x0;
+        text += reading_order(text_blocks(page.get()), width);
         text += '\f';
     }
     return write_output(output, text);
@@ -190,16 +169,14 @@ job_result pdf_to_text(const std::filesystem::path& input, const std::vector<int
 job_result pdf_to_html(const std::filesystem::path& input, const std::vector<int>& excluded,
                        const std::filesystem::path& output) {
     job_result why;
-    auto d = mupdf_document::open(input, "", why);
-    if (!d)
+    const auto selection = open_selection(input, excluded, why);
+    if (!selection.document)
         return why;
-    const auto pages = kept_pages(*d, excluded);
-    if (pages.empty())
-        return job_result::failure(nothing_selected, "every page is excluded");
+    auto& d = *selection.document;
     bool ok = true;
-    const std::string html = html_of(*d, pages, ok);
+    const std::string html = html_of(d, selection.pages, ok);
     if (!ok)
-        return job_result::failure(engine_failure, "the pages cannot be read: " + d->last_error());
+        return job_result::failure(engine_failure, "the pages cannot be read: " + d.last_error());
     return write_output(output, html);
 }
 
@@ -208,8 +185,7 @@ job_result pdf_page_count(const std::filesystem::path& input) {
     auto d = mupdf_document::open(input, "", why);
     if (d)
         return {d->page_count(), {}};
-    return {why.value == password_needed ? PAGE_COUNT_PASSWORD : PAGE_COUNT_UNREADABLE,
-            why.message};
+    return count_failure(why);
 }
 
 // A scanned page has at least one image and no text a reader could select.
@@ -217,14 +193,13 @@ job_result pdf_is_scanned(const std::filesystem::path& input) {
     job_result why;
     auto d = mupdf_document::open(input, "", why);
     if (!d)
-        return {why.value == password_needed ? PAGE_COUNT_PASSWORD : PAGE_COUNT_UNREADABLE,
-                why.message};
+        return count_failure(why);
     for (int i = 0; i < d->page_count(); ++i) {
-        stext_holder page{d->ctx(), page_text(d->ctx(), d->doc(), i, FZ_STEXT_PRESERVE_IMAGES)};
-        if (page.page == nullptr)
+        const auto page = page_text(d->ctx(), d->doc(), i, FZ_STEXT_PRESERVE_IMAGES);
+        if (!page)
             return {PAGE_COUNT_UNREADABLE, "a page cannot be read"};
         bool image = false;
-        for (fz_stext_block* b = page.page->first_block; b; b = b->next) {
+        for (fz_stext_block* b = page->first_block; b; b = b->next) {
             if (b->type == FZ_STEXT_BLOCK_TEXT && b->u.t.first_line != nullptr)
                 return {0, {}};
             image = image || b->type == FZ_STEXT_BLOCK_IMAGE;

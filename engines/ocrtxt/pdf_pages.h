@@ -6,10 +6,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/mupdf_context.h"
+#include "common/mupdf_handles.h"
 #include "ocrtxt/recognizer.h"
-
-struct fz_context;
-struct fz_document;
 
 namespace ocrtxt {
 
@@ -17,7 +16,6 @@ class pdf_pages {
 public:
     // Null when the file is not a readable PDF (damaged, not a PDF, protected by a password).
     static std::unique_ptr<pdf_pages> open(const std::filesystem::path& pdf);
-    ~pdf_pages();
     pdf_pages(const pdf_pages&) = delete;
     pdf_pages& operator=(const pdf_pages&) = delete;
 
@@ -28,11 +26,11 @@ public:
     std::optional<gray_image> render(int index, int dpi);
 
 private:
-    pdf_pages(fz_context* ctx, fz_document* doc, int count) : ctx_(ctx), doc_(doc), count_(count) {}
+    pdf_pages() = default;
 
-    fz_context* ctx_;
-    fz_document* doc_;
-    int count_;
+    engine::mupdf_context context_;
+    engine::document_ptr document_; // dropped before the context
+    int count_ = 0;
 };
 
 } // namespace ocrtxt

@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/mupdf_context.h"
+#include "common/mupdf_open.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/subpath_shapes.h"
-
-extern "C" {
-#include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
-}
 
 namespace pdf2cad {
 namespace {
@@ -190,38 +187,7 @@ double read_page(fz_context* ctx, fz_document* doc, int index, page_place* place
     return width;
 }
 
-// Opens the document and checks it is readable without a password; null on failure, with the
-// error code of MuPDF in *error.
-fz_document* open_pdf(fz_context* ctx, const char* path, int* error) {
-    fz_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx) {
-        doc = &pdf_open_document(ctx, path)->super; // PDF only, whatever the file's name
-        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, ""))
-            fz_throw(ctx, FZ_ERROR_GENERIC, "password required");
-    }
-    fz_catch(ctx) {
-        *error = fz_caught(ctx);
-        fz_drop_document(ctx, doc);
-        doc = nullptr;
-    }
-    return doc;
-}
-
-int count_pages(fz_context* ctx, fz_document* doc) {
-    int count = -1;
-    fz_var(count);
-    fz_try(ctx) {
-        count = fz_count_pages(ctx, doc);
-    }
-    fz_catch(ctx) {
-        count = -1;
-    }
-    return count;
-}
-
-read_result read_range(fz_context* ctx, fz_document* doc, int first, int last) {
-    const int count = count_pages(ctx, doc);
+read_result read_range(fz_context* ctx, fz_document* doc, int count, int first, int last) {
     if (count <= 0)
         return {read_status::unreadable, {}};
     first = std::max(first, 1);
@@ -242,19 +208,23 @@ read_result read_range(fz_context* ctx, fz_document* doc, int first, int last) {
 } // namespace
 
 read_result read_pdf(const std::filesystem::path& pdf, int first, int last) {
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    const engine::mupdf_context context;
+    fz_context* ctx = context.get();
     if (ctx == nullptr)
         return {read_status::failed, {}};
-    read_result result{read_status::failed, {}};
-    int error = 0;
-    if (fz_document* doc = open_pdf(ctx, pdf.c_str(), &error)) {
-        result = read_range(ctx, doc, first, last);
-        fz_drop_document(ctx, doc);
-    } else {
-        result.status = error == FZ_ERROR_MEMORY ? read_status::failed : read_status::unreadable;
+    // Only PDFs, whatever the file's name; this program takes no password.
+    auto opened = engine::open_document(ctx, pdf, engine::document_kind::pdf);
+    switch (opened.status) {
+    case engine::open_status::opened:
+        return read_range(ctx, opened.document.get(), opened.pages, first, last);
+    case engine::open_status::out_of_memory:
+        return {read_status::failed, {}};
+    case engine::open_status::password_needed:
+    case engine::open_status::wrong_password:
+    case engine::open_status::unreadable:
+        break;
     }
-    fz_drop_context(ctx);
-    return result;
+    return {read_status::unreadable, {}};
 }
 
 } // namespace pdf2cad

@@ -32,8 +32,8 @@ public:
     bool read_page(int index, const page_request& request, raw_page& page);
 
 private:
-    struct engine;
-    std::unique_ptr<engine> engine_;
+    struct state;
+    std::unique_ptr<state> state_;
 };
 
 } // namespace pdf2office
