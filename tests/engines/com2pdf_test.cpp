@@ -6,6 +6,7 @@
 
 #include "com2pdf/export_options.h"
 #include "common/office_setup.h"
+#include "folder_names.h"
 #include "pdf_rendering.h"
 #include "program_test.h"
 #include "support/temp_dir.h"
@@ -157,24 +158,17 @@ TEST_F(Com2PdfProgram, ConvertsAPageRangeOfAWordFile) {
 }
 
 TEST_F(Com2PdfProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
-    struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        int exit_code;
-    } const cases[] = {
+    expect_exit_codes({
         {"too few arguments", {"0", path("报告 一.fodt"), path("o.pdf"), "0"}, 1},
         {"unknown kind", {"3", path("报告 一.fodt"), path("o.pdf"), "0", "0"}, 1},
         {"page not a number", {"0", path("报告 一.fodt"), path("o.pdf"), "a", "0"}, 1},
         {"missing document", {"0", path("none.docx"), path("o.pdf"), "0", "0"}, 2},
         {"range past the end", {"0", path("报告 一.fodt"), path("o.pdf"), "5", "9"}, 4},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.arguments), c.exit_code) << c.name;
+    });
     ::setenv("KALPORA_LIBREOFFICE_PROGRAM", path("no office").c_str(), 1);
     EXPECT_EQ(run({"0", path("报告 一.fodt"), path("o.pdf"), "0", "0"}), 3);
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename().string().find("o.pdf"), std::string::npos)
-            << entry.path();
+    for (const auto& name : engines_test::folder_names(dir.path()))
+        EXPECT_EQ(name.find("o.pdf"), std::string::npos) << name;
 }
 
 } // namespace

@@ -131,20 +131,14 @@ TEST_F(OcrTxtProgram, ReadsThePagesOfAScannedPdfThatAreNotLeftOut) {
 TEST_F(OcrTxtProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     engines_test::write_pdf(dir.path() / "one.pdf", {line_of_text("X")});
     dir.write("noise.png", std::string(512, 'n'));
-    struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        int exit_code;
-    } const cases[] = {
+    expect_exit_codes({
         {"too few arguments", {path("one.pdf"), path("o.txt"), path("w"), "null"}, 1},
         {"unknown input kind", {path("one.pdf"), path("o.txt"), path("w"), "null", "2"}, 1},
         {"bad page list", {path("one.pdf"), path("o.txt"), path("w"), "1,x,", "0"}, 1},
         {"not an image", {path("noise.png"), path("o.txt"), path("w"), "null", "1"}, 2},
         {"not a PDF", {path("noise.png"), path("o.txt"), path("w"), "null", "0"}, 2},
         {"output folder missing", {path("one.pdf"), path("no/o.txt"), path("w"), "1,", "0"}, 5},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.arguments), c.exit_code) << c.name;
+    });
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
 }

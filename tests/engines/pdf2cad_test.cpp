@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folder_names.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
 #include "pdf2cad/subpath_shapes.h"
@@ -312,11 +313,7 @@ TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
 TEST_F(Pdf2CadProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     engines_test::write_pdf(dir.path() / "two.pdf", {"0 0 m 1 1 l S", "0 0 m 1 1 l S"});
     dir.write("noise.pdf", std::string(2048, 'x'));
-    struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        int exit_code;
-    } const cases[] = {
+    expect_exit_codes({
         {"whole document when the last page is unknown",
          {path("two.pdf"), path("a.dxf"), "0", "1", "-1"},
          0},
@@ -327,14 +324,9 @@ TEST_F(Pdf2CadProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
         {"range past the end", {path("two.pdf"), path("b.dxf"), "0", "5", "9"}, 3},
         {"DWG", {path("two.pdf"), path("b.dwg"), "1", "1", "2"}, 4},
         {"output folder missing", {path("two.pdf"), path("no/b.dxf"), "0", "1", "2"}, 5},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(run(c.arguments), c.exit_code) << c.name;
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"a.dxf", "noise.pdf", "two.pdf"}));
+    });
+    EXPECT_EQ(engines_test::folder_names(dir.path()),
+              (std::vector<std::string>{"a.dxf", "noise.pdf", "two.pdf"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "folder_names.h"
 #include "page_content.h"
 
 namespace convertservice_test {
@@ -61,7 +62,6 @@ std::string random_bytes(std::size_t count, unsigned seed);
 
 std::string read_bytes(const std::filesystem::path& file);
 
-// File names in a folder, sorted.
-std::vector<std::string> folder_names(const std::filesystem::path& folder);
+using engines_test::folder_names;
 
 } // namespace convertservice_test

@@ -1,12 +1,12 @@
 // Word 97 and Excel 97 outputs, saved by LibreOfficeKit from the OOXML writers' files. The
 // office runs in the command-line program, never in the test process.
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "engine_runner.h"
+#include "folder_names.h"
 #include "pdf_writer.h"
 #include "support/temp_dir.h"
 
@@ -34,11 +34,8 @@ TEST(OldOfficeFormats, DocAndXlsAreCompoundFilesAndLeaveNoIntermediateFiles) {
         const std::string head = test_support::read_file(out).substr(0, 8);
         EXPECT_EQ(head, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"input.pdf", "out.doc", "out.xls"}));
+    EXPECT_EQ(engines_test::folder_names(dir.path()),
+              (std::vector<std::string>{"input.pdf", "out.doc", "out.xls"}));
 }
 
 } // namespace
