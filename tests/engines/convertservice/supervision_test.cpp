@@ -37,6 +37,13 @@ protected:
     }
 
     s_pdf_path_request short_job() const { return {platform::gbk_path(dir_.path() / "short.pdf")}; }
+    s_pdf_to_other_request short_text_job() const {
+        return {FORMAT_TXT,
+                short_job().path,
+                platform::gbk_path(dir_.path() / "out/short.txt"),
+                {},
+                {}};
+    }
 
     test_support::temp_dir dir_;
 };
@@ -60,9 +67,8 @@ TEST_F(Supervision, KilledWorkerFailsItsJobAloneAndIsReplaced) {
     const auto count = client->call(RPC_PDF_PAGE_COUNT, short_job(), std::chrono::seconds(60));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->iReturnValue, 1) << count->strMsg;
-    s_pdf_to_other_request text{
-        FORMAT_TXT, short_job().path, platform::gbk_path(dir_.path() / "out/short.txt"), {}, {}};
-    const auto converted = client->call(RPC_PDF_TO_OTHER, text, std::chrono::seconds(60));
+    const auto converted =
+        client->call(RPC_PDF_TO_OTHER, short_text_job(), std::chrono::seconds(60));
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->iReturnValue, 0) << converted->strMsg;
 }
@@ -74,9 +80,7 @@ TEST_F(Supervision, JobPastTheTimeLimitIsStopped) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->iReturnValue, 6) << result->strMsg;
     EXPECT_EQ(folder_names(dir_.path() / "out"), std::vector<std::string>{});
-    s_pdf_to_other_request text{
-        FORMAT_TXT, short_job().path, platform::gbk_path(dir_.path() / "out/short.txt"), {}, {}};
-    const auto next = client->call(RPC_PDF_TO_OTHER, text, std::chrono::seconds(60));
+    const auto next = client->call(RPC_PDF_TO_OTHER, short_text_job(), std::chrono::seconds(60));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->iReturnValue, 0) << next->strMsg;
 }
