@@ -39,7 +39,7 @@ public:
     page_content& text_at(double x, double baseline, double size, const std::string& ascii,
                           const char* font = "F1", double char_spacing = 0);
     page_content& cjk(double x, double top, double size, const std::u16string& text);
-    page_content& raw(const std::string& operators);
+    page_content& raw(const std::string& operators);               // may use /F1
     page_content& rect(double x, double top, double w, double h);  // stroked
     page_content& image(double x, double top, double w, double h); // /Im1
     page_content& scan();                                          // /Im0 over the whole page
