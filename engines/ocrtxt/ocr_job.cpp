@@ -77,7 +77,7 @@ void pdf_worker(pdf_work& work) {
 
 exit_code pdf_to_text(const ocr_request& request) {
     const auto document = pdf_pages::open(request.source);
-    if (!document)
+    if (!document || document->count() == 0) // a file repaired to no pages is damaged
         return kUnreadable;
     pdf_work work;
     work.request = &request;

@@ -131,12 +131,16 @@ TEST_F(OcrTxtProgram, ReadsThePagesOfAScannedPdfThatAreNotLeftOut) {
 TEST_F(OcrTxtProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     engines_test::write_pdf(dir.path() / "one.pdf", {line_of_text("X")});
     dir.write("noise.png", std::string(512, 'n'));
+    dir.write("empty.pdf", "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                           "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n"
+                           "trailer<</Root 1 0 R>>\n%%EOF\n");
     expect_exit_codes({
         {"too few arguments", {path("one.pdf"), path("o.txt"), path("w"), "null"}, 1},
         {"unknown input kind", {path("one.pdf"), path("o.txt"), path("w"), "null", "2"}, 1},
         {"bad page list", {path("one.pdf"), path("o.txt"), path("w"), "1,x,", "0"}, 1},
         {"not an image", {path("noise.png"), path("o.txt"), path("w"), "null", "1"}, 2},
         {"not a PDF", {path("noise.png"), path("o.txt"), path("w"), "null", "0"}, 2},
+        {"a PDF without pages", {path("empty.pdf"), path("o.txt"), path("w"), "null", "0"}, 2},
         {"output folder missing", {path("one.pdf"), path("no/o.txt"), path("w"), "1,", "0"}, 5},
     });
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
