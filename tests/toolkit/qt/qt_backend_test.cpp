@@ -59,20 +59,24 @@ private:
 [[maybe_unused]] auto* const environment =
     ::testing::AddGlobalTestEnvironment(new screen_environment);
 
-class gallery : public WindowImplBase {
+// A window of one layout of the skin that records its notifications.
+class layout_window : public WindowImplBase {
 public:
-    std::string GetWindowClassName() const override { return "Gallery"; }
-    std::string GetSkinFile() override { return "gallery.xml"; }
+    layout_window(std::string class_name, std::string skin_file)
+        : class_name_(std::move(class_name)), skin_file_(std::move(skin_file)) {}
+    std::string GetWindowClassName() const override { return class_name_; }
+    std::string GetSkinFile() override { return skin_file_; }
     void Notify(TNotifyUI& msg) override { rec.Notify(msg); }
     toolkit_test::recorder rec;
+
+private:
+    std::string class_name_;
+    std::string skin_file_;
 };
 
-class feedback_form : public WindowImplBase {
+class gallery : public layout_window {
 public:
-    std::string GetWindowClassName() const override { return "FeedbackDlg"; }
-    std::string GetSkinFile() override { return "dlg/FeedbackDlg.xml"; }
-    void Notify(TNotifyUI& msg) override { rec.Notify(msg); }
-    toolkit_test::recorder rec;
+    gallery() : layout_window("Gallery", "gallery.xml") {}
 };
 
 template <typename T>
@@ -147,7 +151,7 @@ TEST(qt_backend_test, user_input_reaches_the_toolkit_as_notifications) {
 }
 
 TEST(qt_backend_test, a_multi_line_box_takes_line_breaks_and_shows_the_programs_text) {
-    feedback_form window;
+    layout_window window("FeedbackDlg", "dlg/FeedbackDlg.xml");
     ASSERT_TRUE(window.Create(nullptr, "feedback"));
     window.ShowWindow();
     process_events();
