@@ -29,6 +29,14 @@ hyperfine --warmup 1 --runs 3 --export-markdown render.md \
 hyperfine --warmup 1 --runs 5 --export-markdown text.md \
     -n "kalpora-convert txt" "$convert txt -o t1.txt a.pdf" \
     -n "pdftotext" "pdftotext a.pdf t2.txt"
+# A request to a running service: twenty files in one run against one file in one run gives the
+# cost of nineteen requests without the service's start; pdftotext does the same twenty alone.
+mkdir -p warm1 warm20 warm_tool
+for i in $(seq -w 1 20); do cp a.pdf "many$i.pdf"; done
+hyperfine --warmup 1 --runs 5 --export-markdown warm.md \
+    -n "kalpora-convert txt, 1 file" "$convert txt --workers 1 -o warm1/a.txt a.pdf" \
+    -n "kalpora-convert txt, 20 files" "$convert txt --workers 1 -o warm20 many*.pdf" \
+    -n "pdftotext, 20 files" "for f in many*.pdf; do pdftotext \$f warm_tool/\$f.txt; done"
 # Word to PDF: one kalpora-convert run for eight documents (its worker's office is warm after the
 # first) against eight cold soffice runs, each with a fresh profile.
 mkdir -p office1 office2
@@ -36,4 +44,4 @@ docs="doc1.docx doc2.docx doc3.docx doc4.docx doc5.docx doc6.docx doc7.docx doc8
 hyperfine --runs 3 --export-markdown office.md \
     -n "kalpora-convert office, 8 documents" "$convert office --workers 1 -o office1 $docs" \
     -n "cold soffice, 8 documents" "for d in $docs; do rm -rf cold; soffice -env:UserInstallation=file://$work/cold --headless --convert-to pdf --outdir office2 \$d > /dev/null 2>&1; done"
-cat merge.md render.md text.md office.md
+cat merge.md render.md text.md warm.md office.md

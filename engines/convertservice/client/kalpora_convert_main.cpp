@@ -185,8 +185,10 @@ private:
 
     static int report(const fs::path& file, const outcome& o) {
         if (!o.result) {
-            std::cout << "failed " << file.string()
-                      << ": no answer (the file does not exist, or the time ran out)" << std::endl;
+            std::cout
+                << "failed " << file.string()
+                << ": no answer (the file does not exist, the service ended, or the time ran out)"
+                << std::endl;
             return 1;
         }
         const auto& r = *o.result;
