@@ -6,7 +6,7 @@
 #   bench/convertservice/compress.sh [build folder] [work folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=$(cd "${1:-$here/../../build}" && pwd) # the scripts change folder
 work=${2:-$(mktemp -d)}
 convert=$build/bin/kalpora-convert
 tool="/usr/bin/python3 $here/compress_images.py"

@@ -5,7 +5,7 @@
 #   bench/convertservice/run.sh [build folder] [work folder]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=$(cd "${1:-$here/../../build}" && pwd) # the scripts change folder
 work=${2:-$(mktemp -d)}
 convert=$build/bin/kalpora-convert
 mkdir -p "$work" && cd "$work"

@@ -8,7 +8,7 @@
 # Needs hyperfine, LibreOffice (soffice), poppler-utils (pdftoppm), tesseract-ocr, python3.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+build=$(cd "${1:-$here/../../build}" && pwd) # the scripts change folder
 work=${2:-$(mktemp -d)}
 pages=${PAGES:-20}
 runs=${RUNS:-5}
