@@ -148,24 +148,29 @@ bool is_plain_jpeg(fz_context* ctx, pdf_obj* obj) {
            !pdf_dict_get(ctx, obj, PDF_NAME(SMask)) && !pdf_dict_get(ctx, obj, PDF_NAME(Decode));
 }
 
-// The image objects a page draws directly (its XObject resources), by object number.
+// The image objects a page draws directly (its XObject resources), by object number. A page
+// whose resources cannot be read contributes nothing, or what was read before the error.
 std::vector<int> page_images(fz_context* ctx, pdf_document* doc, int index) {
+    pdf_obj* xobjects = nullptr;
+    int count = 0;
+    if (!mupdf_attempt(ctx, [&]() noexcept {
+            pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
+            xobjects = pdf_dict_get(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)),
+                                    PDF_NAME(XObject));
+            count = pdf_dict_len(ctx, xobjects);
+        }))
+        return {};
+    // Room for every entry is made before MuPDF runs again: push_back then never allocates, so
+    // no std::bad_alloc can start inside the attempt, where it would cross MuPDF's frames.
     std::vector<int> numbers;
-    pdf_obj* page = nullptr;
-    fz_try(ctx) {
-        page = pdf_lookup_page_obj(ctx, doc, index);
-        pdf_obj* xobjects = pdf_dict_get(
-            ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources)), PDF_NAME(XObject));
-        const int n = pdf_dict_len(ctx, xobjects);
-        for (int i = 0; i < n; ++i) {
+    numbers.reserve(static_cast<std::size_t>(count));
+    mupdf_attempt(ctx, [&]() noexcept {
+        for (int i = 0; i < count; ++i) {
             pdf_obj* obj = pdf_dict_get_val(ctx, xobjects, i);
             if (is_image(ctx, obj) && pdf_to_num(ctx, obj) > 0)
                 numbers.push_back(pdf_to_num(ctx, obj));
         }
-    }
-    fz_catch(ctx) {
-        // a page whose resources cannot be read contributes nothing
-    }
+    });
     return numbers;
 }
 

@@ -94,6 +94,19 @@ job_result guarded(Work work) {
     }
 }
 
+// Writes the whole document to `output` with the writer settings `setup` makes.
+template <typename Setup>
+job_result rewrite_pdf(QPDF& pdf, const fs::path& output, Setup setup) {
+    return guarded([&] {
+        output_set outputs;
+        const auto file = outputs.add(output);
+        QPDFWriter writer(pdf, file.c_str());
+        setup(writer);
+        writer.write();
+        return written(outputs);
+    });
+}
+
 std::vector<std::vector<int>> split_parts(const split_request& r, int count) {
     std::vector<std::vector<int>> parts;
     const auto add_range = [&](int first, int last) { // 1-based, inclusive
@@ -281,14 +294,8 @@ job_result decrypt_pdf(const fs::path& input, const std::string& password, const
     auto in = open_pdf(input, password);
     if (!in.pdf)
         return in.why;
-    return guarded([&] {
-        output_set outputs;
-        const auto file = outputs.add(output);
-        QPDFWriter writer(*in.pdf, file.c_str());
-        writer.setPreserveEncryption(false);
-        writer.write();
-        return written(outputs);
-    });
+    return rewrite_pdf(*in.pdf, output,
+                       [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
 }
 
 job_result encrypt_pdf(const fs::path& input, const std::string& password, const fs::path& output) {
@@ -297,14 +304,9 @@ job_result encrypt_pdf(const fs::path& input, const std::string& password, const
     auto in = open_pdf(input, "");
     if (!in.pdf)
         return in.why;
-    return guarded([&] {
-        output_set outputs;
-        const auto file = outputs.add(output);
-        QPDFWriter writer(*in.pdf, file.c_str());
+    return rewrite_pdf(*in.pdf, output, [&](QPDFWriter& writer) {
         writer.setR6EncryptionParameters(password.c_str(), password.c_str(), true, true, true, true,
                                          true, true, qpdf_r3p_full, true);
-        writer.write();
-        return written(outputs);
     });
 }
 

@@ -32,6 +32,12 @@ public:
         number(code + 10, p.y);
         number(code + 20, 0.0);
     }
+    // What every entity starts with: its kind, its layer and its first point.
+    void entity(const char* kind, const std::string& layer, point p) {
+        pair(0, kind);
+        pair(8, layer);
+        at(10, p);
+    }
     std::string take() { return std::move(out_); }
 
 private:
@@ -119,9 +125,7 @@ std::string layer_name(const drawing& content, int layer) {
 
 void polyline_entity(dxf_stream& dxf, const polyline& line, const std::string& layer) {
     if (line.points.size() == 2 && !line.closed) {
-        dxf.pair(0, "LINE");
-        dxf.pair(8, layer);
-        dxf.at(10, line.points[0]);
+        dxf.entity("LINE", layer, line.points[0]);
         dxf.at(11, line.points[1]);
         return;
     }
@@ -131,34 +135,26 @@ void polyline_entity(dxf_stream& dxf, const polyline& line, const std::string& l
     dxf.at(10, {0, 0});
     dxf.pair(70, line.closed ? 1 : 0);
     for (const auto& p : line.points) {
-        dxf.pair(0, "VERTEX");
-        dxf.pair(8, layer);
-        dxf.at(10, p);
+        dxf.entity("VERTEX", layer, p);
     }
     dxf.pair(0, "SEQEND");
     dxf.pair(8, layer);
 }
 
 void circle_entity(dxf_stream& dxf, const circle& c, const std::string& layer) {
-    dxf.pair(0, "CIRCLE");
-    dxf.pair(8, layer);
-    dxf.at(10, c.centre);
+    dxf.entity("CIRCLE", layer, c.centre);
     dxf.number(40, c.radius);
 }
 
 void arc_entity(dxf_stream& dxf, const arc& a, const std::string& layer) {
-    dxf.pair(0, "ARC");
-    dxf.pair(8, layer);
-    dxf.at(10, a.centre);
+    dxf.entity("ARC", layer, a.centre);
     dxf.number(40, a.radius);
     dxf.number(50, a.start_angle);
     dxf.number(51, a.end_angle);
 }
 
 void text_entity(dxf_stream& dxf, const text_line& text, const std::string& layer) {
-    dxf.pair(0, "TEXT");
-    dxf.pair(8, layer);
-    dxf.at(10, text.at);
+    dxf.entity("TEXT", layer, text.at);
     dxf.number(40, text.height);
     dxf.pair(1, dxf_text(text.text));
     if (text.angle != 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/mupdf_context.h"
+#include "common/mupdf_handles.h"
 #include "common/mupdf_open.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/subpath_shapes.h"
@@ -25,20 +26,36 @@ struct page_place {
     }
 };
 
-// State of one path walk: the segments of the subpath being built and where the pen is.
+// State of one path walk: where the pen is, and the subpath being built in scratch storage that
+// lives outside MuPDF's frames. The walk's callbacks run inside those frames, which no C++
+// exception may cross: they catch their own failures and only set `failed`. MuPDF may also unwind
+// over a walk, so it holds nothing with a destructor.
 struct path_walk {
     drawing* out = nullptr;
     const page_place* place = nullptr;
+    std::vector<segment>* segments = nullptr;
     fz_matrix ctm{};
     int layer = 0;
-    std::vector<segment> segments;
     point start{};
     point pen{};
+    bool failed = false;
 
     point map(float x, float y) const { return place->map(fz_transform_point_xy(x, y, ctm)); }
-    void flush(bool closed) {
-        add_subpath(*out, segments, closed, layer);
-        segments.clear();
+    void add(const segment& s) noexcept {
+        try {
+            segments->push_back(s);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    void flush(bool closed) noexcept {
+        try {
+            if (!failed)
+                add_subpath(*out, *segments, closed, layer);
+        } catch (...) {
+            failed = true;
+        }
+        segments->clear();
     }
 };
 
@@ -55,7 +72,7 @@ void walk_moveto(fz_context*, void* arg, float x, float y) {
 void walk_lineto(fz_context*, void* arg, float x, float y) {
     auto& walk = walk_of(arg);
     const point to = walk.map(x, y);
-    walk.segments.push_back({false, {walk.pen, walk.pen, to, to}});
+    walk.add({false, {walk.pen, walk.pen, to, to}});
     walk.pen = to;
 }
 
@@ -63,7 +80,7 @@ void walk_curveto(fz_context*, void* arg, float x1, float y1, float x2, float y2
                   float y3) {
     auto& walk = walk_of(arg);
     const point to = walk.map(x3, y3);
-    walk.segments.push_back({true, {walk.pen, walk.map(x1, y1), walk.map(x2, y2), to}});
+    walk.add({true, {walk.pen, walk.map(x1, y1), walk.map(x2, y2), to}});
     walk.pen = to;
 }
 
@@ -81,7 +98,8 @@ struct vector_device {
     fz_device super;
     drawing* out;
     const page_place* place;
-    bool failed; // out of memory in a callback: C++ exceptions must not cross MuPDF's frames
+    std::vector<segment>* segments; // the walks' scratch
+    bool failed;                    // out of memory in a callback
 };
 
 // The colour as sRGB bytes; black when it has no colour space of its own (a pattern).
@@ -96,16 +114,21 @@ rgb to_rgb(fz_context* ctx, fz_colorspace* space, const float* colour, fz_color_
     return {byte(out[0]), byte(out[1]), byte(out[2])};
 }
 
+// Called by MuPDF while the page runs: nothing in here throws or has a destructor.
 void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, rgb colour) {
     auto* device = reinterpret_cast<vector_device*>(dev);
+    if (device->failed)
+        return;
+    path_walk walk{device->out, device->place, device->segments, ctm};
     try {
-        path_walk walk{device->out, device->place, ctm, colour_layer(*device->out, colour), {}, {},
-                       {}};
-        fz_walk_path(ctx, path, &kWalker, &walk);
-        walk.flush(false);
+        walk.layer = colour_layer(*device->out, colour);
     } catch (...) {
         device->failed = true;
+        return;
     }
+    fz_walk_path(ctx, path, &kWalker, &walk);
+    walk.flush(false);
+    device->failed = walk.failed;
 }
 
 void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
@@ -148,17 +171,17 @@ void collect_text(fz_stext_page* text, drawing& out, const page_place& place) {
     }
 }
 
-// One page into the drawing; the page's width, or a negative value when MuPDF failed. MuPDF
-// unwinds with longjmp: nothing in this function may have a destructor.
-double read_page(fz_context* ctx, fz_document* doc, int index, page_place* place, drawing* out) {
+// Runs the page, its paths going into the drawing, and returns its text for the caller to
+// collect; null when MuPDF failed. MuPDF unwinds with longjmp: nothing in this function may have
+// a destructor.
+fz_stext_page* run_page(fz_context* ctx, fz_document* doc, int index, page_place* place,
+                        drawing* out, std::vector<segment>* scratch) {
     fz_page* page = nullptr;
     vector_device* device = nullptr;
     fz_stext_page* text = nullptr;
-    double width = -1;
     fz_var(page);
     fz_var(device);
     fz_var(text);
-    fz_var(width);
     fz_try(ctx) {
         page = fz_load_page(ctx, doc, index);
         place->bounds = fz_bound_page(ctx, page);
@@ -167,24 +190,35 @@ double read_page(fz_context* ctx, fz_document* doc, int index, page_place* place
         device->super.stroke_path = stroke_path;
         device->out = out;
         device->place = place;
+        device->segments = scratch;
         device->failed = false;
         fz_run_page(ctx, page, &device->super, fz_identity, nullptr);
         fz_close_device(ctx, &device->super);
         if (device->failed)
             fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory");
         text = fz_new_stext_page_from_page(ctx, page, nullptr);
-        collect_text(text, *out, *place);
-        width = place->bounds.x1 - place->bounds.x0;
     }
     fz_always(ctx) {
-        fz_drop_stext_page(ctx, text);
         fz_drop_device(ctx, device ? &device->super : nullptr);
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) {
-        width = -1;
+        fz_drop_stext_page(ctx, text);
+        text = nullptr;
     }
-    return width;
+    return text;
+}
+
+// One page into the drawing; the page's width, or a negative value when MuPDF failed. The text
+// is collected out here: it allocates, and a C++ exception must not start inside MuPDF's block.
+double read_page(fz_context* ctx, fz_document* doc, int index, page_place& place, drawing& out) {
+    std::vector<segment> scratch;
+    const auto text =
+        engine::own<engine::stext_ptr>(ctx, run_page(ctx, doc, index, &place, &out, &scratch));
+    if (!text)
+        return -1;
+    collect_text(text.get(), out, place);
+    return place.bounds.x1 - place.bounds.x0;
 }
 
 read_result read_range(fz_context* ctx, fz_document* doc, int count, int first, int last) {
@@ -197,7 +231,7 @@ read_result read_range(fz_context* ctx, fz_document* doc, int count, int first, 
     read_result result{read_status::ok, {}};
     page_place place;
     for (int number = first; number <= last; ++number) {
-        const double width = read_page(ctx, doc, number - 1, &place, &result.content);
+        const double width = read_page(ctx, doc, number - 1, place, result.content);
         if (width < 0)
             return {read_status::unreadable, {}};
         place.offset += width + kPageGap;

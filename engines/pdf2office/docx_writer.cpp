@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <map>
 
 #include "pdf2office/docx_parts.h"
 #include "pdf2office/office_writers.h"
+#include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
 #include "pdf2office/text_rules.h"
 #include "pdf2office/xml_text.h"
@@ -40,17 +40,15 @@ double column_width(const table& t, int col, int span) {
     return t.col_edges[last] - t.col_edges[col] + 2 * kCellMargin * (last - col);
 }
 
+// Empty cells have no say.
 bool bold_row(const table& t, int row) {
     bool any = false;
     for (const auto& cell : t.cells) {
-        if (cell.row != row)
+        if (cell.row != row || !cell.has_runs())
             continue;
-        for (const auto& p : cell.paragraphs)
-            for (const auto& r : p.runs) {
-                if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
-                    return false;
-                any = true;
-            }
+        if (!cell.bold())
+            return false;
+        any = true;
     }
     return any;
 }
@@ -298,19 +296,11 @@ std::string document_builder::document(const page_layout& first_page) const {
 }
 
 std::string document_builder::relationships() const {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
-        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-        "2006/relationships/styles\" Target=\"styles.xml\"/>"
-        "<Relationship Id=\"rIdNumbering\" Type=\"http://schemas.openxmlformats.org/"
-        "officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/>";
+    std::string inner = relationship_xml("rIdStyles", "styles", "styles.xml") +
+                        relationship_xml("rIdNumbering", "numbering", "numbering.xml");
     for (size_t i = 0; i < media_.size(); ++i)
-        xml += "<Relationship Id=\"rIdImg" + std::to_string(i + 1) +
-               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-               "image\" Target=\"" +
-               media_[i].first + "\"/>";
-    return xml + "</Relationships>";
+        inner += relationship_xml("rIdImg" + std::to_string(i + 1), "image", media_[i].first);
+    return relationships_xml(inner);
 }
 
 // The font and size most body text has, for the document's defaults.
@@ -334,31 +324,26 @@ std::pair<std::string, double> body_style(const std::vector<page_layout>& pages)
 
 bool write_docx(const std::vector<page_layout>& pages, bool keep_layout,
                 const std::filesystem::path& file, std::string& error) {
-    try {
-        document_builder builder(keep_layout);
-        for (size_t i = 0; i < pages.size(); ++i)
-            builder.page(pages[i], i == 0);
-        const auto [font, size] = body_style(pages);
-        zip_writer zip;
-        bool ok = zip.open(file) && zip.add("[Content_Types].xml", docx::content_types()) &&
-                  zip.add("_rels/.rels", docx::package_relationships()) &&
-                  zip.add("docProps/core.xml", docx::core_properties()) &&
-                  zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
-                  zip.add("word/document.xml", builder.document(pages.front())) &&
-                  zip.add("word/styles.xml", docx::styles(font, size)) &&
-                  zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
-                  zip.add("word/_rels/document.xml.rels", builder.relationships());
-        for (const auto& [name, bytes] : builder.media())
-            ok = ok && zip.add("word/" + name, bytes);
-        if (!(ok && zip.close())) {
-            error = "cannot write the Word file";
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        error = std::string("Word writer failed: ") + e.what();
-        return false;
-    }
+    return write_package(
+        file, "Word",
+        [&](zip_writer& zip) {
+            document_builder builder(keep_layout);
+            for (size_t i = 0; i < pages.size(); ++i)
+                builder.page(pages[i], i == 0);
+            const auto [font, size] = body_style(pages);
+            bool ok = zip.add("[Content_Types].xml", docx::content_types()) &&
+                      zip.add("_rels/.rels", docx::package_relationships()) &&
+                      zip.add("docProps/core.xml", docx::core_properties()) &&
+                      zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
+                      zip.add("word/document.xml", builder.document(pages.front())) &&
+                      zip.add("word/styles.xml", docx::styles(font, size)) &&
+                      zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
+                      zip.add("word/_rels/document.xml.rels", builder.relationships());
+            for (const auto& [name, bytes] : builder.media())
+                ok = ok && zip.add("word/" + name, bytes);
+            return ok;
+        },
+        error);
 }
 
 } // namespace pdf2office

@@ -20,13 +20,23 @@ page_device* self(fz_device* dev) {
     return reinterpret_cast<page_device*>(dev);
 }
 
+// The device's and the path walker's callbacks run inside MuPDF's C frames, which no C++
+// exception may cross: a rule that cannot be stored is dropped here. It only loses a table
+// border.
+void keep_rule(std::vector<rule_segment>& rules, const rule_segment& rule) noexcept {
+    try {
+        rules.push_back(rule);
+    } catch (const std::exception&) {
+    }
+}
+
 void add_rule(std::vector<rule_segment>& rules, fz_point a, fz_point b, double thickness) {
     const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
     const double half = std::max(thickness, 0.5) / 2;
     if (dy < 0.5 && dx >= kShortestRule)
-        rules.push_back({{std::min(a.x, b.x), a.y - half, std::max(a.x, b.x), a.y + half}, true});
+        keep_rule(rules, {{std::min(a.x, b.x), a.y - half, std::max(a.x, b.x), a.y + half}, true});
     else if (dx < 0.5 && dy >= kShortestRule)
-        rules.push_back({{a.x - half, std::min(a.y, b.y), a.x + half, std::max(a.y, b.y)}, false});
+        keep_rule(rules, {{a.x - half, std::min(a.y, b.y), a.x + half, std::max(a.y, b.y)}, false});
 }
 
 // Walks a stroked path: every straight axis-aligned segment is a rule.
@@ -66,26 +76,20 @@ const fz_path_walker kStrokeWalker = {walk_move, walk_line, walk_curve, walk_clo
                                       nullptr,   nullptr,   nullptr,    nullptr};
 
 void capture_fill(fz_context* ctx, page_device* dev, const fz_path* path, fz_matrix ctm) {
-    try {
-        const fz_rect r = fz_bound_path(ctx, path, nullptr, ctm);
-        const double w = r.x1 - r.x0, h = r.y1 - r.y0;
-        if (h < kThinRule && w >= kShortestRule)
-            dev->sink->rules.push_back({{r.x0, r.y0, r.x1, r.y1}, true});
-        else if (w < kThinRule && h >= kShortestRule)
-            dev->sink->rules.push_back({{r.x0, r.y0, r.x1, r.y1}, false});
-    } catch (const std::exception&) {
-        // A rule lost to low memory only loses a table border.
-    }
+    const fz_rect r = fz_bound_path(ctx, path, nullptr, ctm);
+    const double w = r.x1 - r.x0, h = r.y1 - r.y0;
+    if (h < kThinRule && w >= kShortestRule)
+        keep_rule(dev->sink->rules, {{r.x0, r.y0, r.x1, r.y1}, true});
+    else if (w < kThinRule && h >= kShortestRule)
+        keep_rule(dev->sink->rules, {{r.x0, r.y0, r.x1, r.y1}, false});
 }
 
+// MuPDF may unwind through here: the walk holds nothing with a destructor.
 void capture_stroke(fz_context* ctx, page_device* dev, const fz_path* path,
                     const fz_stroke_state* stroke, fz_matrix ctm) {
-    try {
-        const double scale = fz_matrix_expansion(ctm);
-        stroke_walk walk{&dev->sink->rules, ctm, (stroke ? stroke->linewidth : 1.0) * scale};
-        fz_walk_path(ctx, path, &kStrokeWalker, &walk);
-    } catch (const std::exception&) {
-    }
+    const double scale = fz_matrix_expansion(ctm);
+    stroke_walk walk{&dev->sink->rules, ctm, (stroke ? stroke->linewidth : 1.0) * scale};
+    fz_walk_path(ctx, path, &kStrokeWalker, &walk);
 }
 
 void dev_fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd,

@@ -40,6 +40,19 @@ std::string table_cell::text() const {
     return text;
 }
 
+bool table_cell::has_runs() const {
+    return std::any_of(paragraphs.begin(), paragraphs.end(),
+                       [](const paragraph& p) { return !p.runs.empty(); });
+}
+
+bool table_cell::bold() const {
+    for (const auto& p : paragraphs)
+        for (const auto& r : p.runs)
+            if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
+                return false;
+    return has_runs();
+}
+
 box block::area() const {
     switch (type) {
     case kind::paragraph:

@@ -58,6 +58,8 @@ struct table_cell {
     int row = 0, col = 0, row_span = 1, col_span = 1;
     std::vector<paragraph> paragraphs;
     std::string text() const; // paragraphs joined by line ends
+    bool has_runs() const;
+    bool bold() const; // some run, and every run with more than blanks in it bold
 };
 
 struct table {

@@ -1,5 +1,7 @@
 #include "pdf2office/pptx_parts.h"
 
+#include "pdf2office/relationships_xml.h"
+
 namespace pdf2office::pptx {
 namespace {
 
@@ -8,23 +10,9 @@ constexpr const char* kNamespaces =
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
     "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
-constexpr const char* kRelNs =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 constexpr const char* kEmptyTree =
     "<p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
     "<p:grpSpPr/></p:spTree>";
-
-std::string relationship(const std::string& id, const char* type, const std::string& target) {
-    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelNs + type + "\" Target=\"" + target +
-           "\"/>";
-}
-
-std::string relationships(const std::string& inner) {
-    return std::string(kHead) +
-           "<Relationships "
-           "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-           inner + "</Relationships>";
-}
 
 } // namespace
 
@@ -58,11 +46,11 @@ std::string content_types(size_t slides) {
 }
 
 std::string package_relationships() {
-    return relationships(
-        relationship("rId1", "officeDocument", "ppt/presentation.xml") +
+    return relationships_xml(
+        relationship_xml("rId1", "officeDocument", "ppt/presentation.xml") +
         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
         "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>" +
-        relationship("rId3", "extended-properties", "docProps/app.xml"));
+        relationship_xml("rId3", "extended-properties", "docProps/app.xml"));
 }
 
 std::string presentation(size_t slides, long long width_emu, long long height_emu) {
@@ -78,12 +66,12 @@ std::string presentation(size_t slides, long long width_emu, long long height_em
 }
 
 std::string presentation_relationships(size_t slides) {
-    std::string inner = relationship("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
-                        relationship("rId2", "theme", "theme/theme1.xml");
+    std::string inner = relationship_xml("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                        relationship_xml("rId2", "theme", "theme/theme1.xml");
     for (size_t i = 0; i < slides; ++i)
-        inner += relationship("rId" + std::to_string(i + 3), "slide",
-                              "slides/slide" + std::to_string(i + 1) + ".xml");
-    return relationships(inner);
+        inner += relationship_xml("rId" + std::to_string(i + 3), "slide",
+                                  "slides/slide" + std::to_string(i + 1) + ".xml");
+    return relationships_xml(inner);
 }
 
 std::string slide_master() {
@@ -96,8 +84,9 @@ std::string slide_master() {
 }
 
 std::string slide_master_relationships() {
-    return relationships(relationship("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
-                         relationship("rId2", "theme", "../theme/theme1.xml"));
+    return relationships_xml(
+        relationship_xml("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+        relationship_xml("rId2", "theme", "../theme/theme1.xml"));
 }
 
 std::string slide_layout() {
@@ -107,7 +96,8 @@ std::string slide_layout() {
 }
 
 std::string slide_layout_relationships() {
-    return relationships(relationship("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"));
+    return relationships_xml(
+        relationship_xml("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"));
 }
 
 namespace {

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "pdf2office/docx_parts.h"
 #include "pdf2office/office_writers.h"
 #include "pdf2office/pptx_parts.h"
+#include "pdf2office/relationships_xml.h"
 #include "pdf2office/xml_text.h"
 #include "pdf2office/zip_writer.h"
 
@@ -129,17 +129,10 @@ void editable_text(slide_builder& slide, const page_layout& page) {
 
 // Relationship rId<k + 2> of a slide is its k-th image.
 std::string slide_relationships(const std::vector<std::string>& images) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                      "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
-                      "openxmlformats.org/officeDocument/2006/relationships/slideLayout\" "
-                      "Target=\"../slideLayouts/slideLayout1.xml\"/>";
+    std::string inner = relationship_xml("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml");
     for (size_t k = 0; k < images.size(); ++k)
-        xml += "<Relationship Id=\"rId" + std::to_string(k + 2) +
-               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-               "image\" Target=\"../media/" +
-               images[k] + "\"/>";
-    return xml + "</Relationships>";
+        inner += relationship_xml("rId" + std::to_string(k + 2), "image", "../media/" + images[k]);
+    return relationships_xml(inner);
 }
 
 bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool keep_layout) {
@@ -176,38 +169,32 @@ bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool kee
 
 bool write_pptx(const std::vector<page_layout>& pages, bool keep_layout,
                 const std::filesystem::path& file, std::string& error) {
-    try {
-        // PowerPoint takes slides from 1 inch to 56 inches on a side.
-        const auto side = [](double points) {
-            return std::clamp(std::llround(points * kEmu), 914400LL, 51206400LL);
-        };
-        zip_writer zip;
-        bool ok =
-            zip.open(file) && zip.add("[Content_Types].xml", pptx::content_types(pages.size())) &&
-            zip.add("_rels/.rels", pptx::package_relationships()) &&
-            zip.add("docProps/core.xml", docx::core_properties()) &&
-            zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
-            zip.add("ppt/presentation.xml",
-                    pptx::presentation(pages.size(), side(pages.front().width),
-                                       side(pages.front().height))) &&
-            zip.add("ppt/_rels/presentation.xml.rels",
-                    pptx::presentation_relationships(pages.size())) &&
-            zip.add("ppt/slideMasters/slideMaster1.xml", pptx::slide_master()) &&
-            zip.add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
-                    pptx::slide_master_relationships()) &&
-            zip.add("ppt/slideLayouts/slideLayout1.xml", pptx::slide_layout()) &&
-            zip.add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
-                    pptx::slide_layout_relationships()) &&
-            zip.add("ppt/theme/theme1.xml", pptx::theme()) && add_slides(zip, pages, keep_layout);
-        if (!(ok && zip.close())) {
-            error = "cannot write the PowerPoint file";
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        error = std::string("PowerPoint writer failed: ") + e.what();
-        return false;
-    }
+    // PowerPoint takes slides from 1 inch to 56 inches on a side.
+    const auto side = [](double points) {
+        return std::clamp(std::llround(points * kEmu), 914400LL, 51206400LL);
+    };
+    return write_package(
+        file, "PowerPoint",
+        [&](zip_writer& zip) {
+            return zip.add("[Content_Types].xml", pptx::content_types(pages.size())) &&
+                   zip.add("_rels/.rels", pptx::package_relationships()) &&
+                   zip.add("docProps/core.xml", docx::core_properties()) &&
+                   zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
+                   zip.add("ppt/presentation.xml",
+                           pptx::presentation(pages.size(), side(pages.front().width),
+                                              side(pages.front().height))) &&
+                   zip.add("ppt/_rels/presentation.xml.rels",
+                           pptx::presentation_relationships(pages.size())) &&
+                   zip.add("ppt/slideMasters/slideMaster1.xml", pptx::slide_master()) &&
+                   zip.add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
+                           pptx::slide_master_relationships()) &&
+                   zip.add("ppt/slideLayouts/slideLayout1.xml", pptx::slide_layout()) &&
+                   zip.add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+                           pptx::slide_layout_relationships()) &&
+                   zip.add("ppt/theme/theme1.xml", pptx::theme()) &&
+                   add_slides(zip, pages, keep_layout);
+        },
+        error);
 }
 
 } // namespace pdf2office

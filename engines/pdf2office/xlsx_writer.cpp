@@ -13,17 +13,6 @@ namespace {
 constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
 
-bool all_bold(const table_cell& cell) {
-    bool any = false;
-    for (const auto& p : cell.paragraphs)
-        for (const auto& r : p.runs) {
-            if (!r.bold && r.text.find_first_not_of(' ') != std::string::npos)
-                return false;
-            any = true;
-        }
-    return any;
-}
-
 class sheet_writer {
 public:
     sheet_writer(lxw_workbook* book, lxw_worksheet* sheet) : book_(book), sheet_(sheet) {}
@@ -102,7 +91,7 @@ private:
             const std::string text = cell.text();
             const auto row = static_cast<lxw_row_t>(row_ + static_cast<unsigned>(cell.row));
             const auto col = static_cast<lxw_col_t>(std::min(cell.col, kLastColumn));
-            const bool bold = all_bold(cell);
+            const bool bold = cell.bold();
             if (cell.row_span > 1 || cell.col_span > 1) {
                 const auto last_row = static_cast<lxw_row_t>(row + cell.row_span - 1);
                 const auto last_col =

@@ -1,5 +1,6 @@
 #include "pdf2office/zip_writer.h"
 
+#include <exception>
 #include <zip.h>
 
 namespace pdf2office {
@@ -40,6 +41,21 @@ bool zip_writer::close() {
     archive_ = nullptr;
     contents_.clear();
     return ok;
+}
+
+bool write_package(const std::filesystem::path& file, const std::string& kind,
+                   const std::function<bool(zip_writer&)>& fill, std::string& error) {
+    try {
+        zip_writer zip;
+        if (!(zip.open(file) && fill(zip) && zip.close())) {
+            error = "cannot write the " + kind + " file";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = kind + " writer failed: " + e.what();
+        return false;
+    }
 }
 
 } // namespace pdf2office

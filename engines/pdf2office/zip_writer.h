@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 struct zip;
@@ -27,5 +28,11 @@ private:
     ::zip* archive_ = nullptr;
     std::deque<std::string> contents_; // libzip reads the buffers at close
 };
+
+// Writes the package at `file` with the members `fill` adds (false from it when one cannot be
+// added). False with a reason in `error` when the package cannot be written ("cannot write the
+// <kind> file") or making its members throws ("<kind> writer failed: <what>"). Never throws.
+bool write_package(const std::filesystem::path& file, const std::string& kind,
+                   const std::function<bool(zip_writer&)>& fill, std::string& error);
 
 } // namespace pdf2office
