@@ -7,6 +7,7 @@
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
 #include "pdf2office/text_rules.h"
+#include "pdf2office/turned_line.h"
 #include "pdf2office/xml_text.h"
 #include "pdf2office/zip_writer.h"
 
@@ -23,6 +24,22 @@ std::string twips(double points) {
 
 std::string emu(double points) {
     return whole(points * kEmu);
+}
+
+// A drawing at (x, y) from the page's top-left corner, with nothing wrapping around it; behind
+// the text or in front of it. Later anchors with a greater height lie on top.
+std::string page_anchor(double x, double y, double w, double h, bool behind, int height,
+                        const std::string& graphic) {
+    return std::string("<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
+                       "simplePos=\"0\" relativeHeight=\"") +
+           std::to_string(height) + "\" behindDoc=\"" + (behind ? "1" : "0") +
+           "\" locked=\"1\" layoutInCell=\"1\" allowOverlap=\"1\"><wp:simplePos x=\"0\" "
+           "y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>" +
+           emu(x) +
+           "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>" +
+           emu(y) + "</wp:posOffset></wp:positionV><wp:extent cx=\"" + emu(w) + "\" cy=\"" +
+           emu(h) + "\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/>" +
+           graphic + "</wp:anchor></w:drawing>";
 }
 
 bool has_cjk(const std::string& text) {
@@ -77,6 +94,7 @@ private:
     void picture_xml(const picture& image, bool page_break, double max_width);
     std::string runs_xml(const std::vector<run>& runs) const;
     std::string drawing(const std::string& rel, double w, double h, bool behind);
+    std::string turned_line_xml(const text_line& line);
     std::string add_media(const std::string& png);
     std::string list_props(const paragraph& p);
 
@@ -141,13 +159,43 @@ std::string document_builder::drawing(const std::string& rel, double w, double h
     if (!behind)
         return "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">" + extent +
                graphic + "</wp:inline></w:drawing>";
-    return "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
-           "relativeHeight=\"0\" behindDoc=\"1\" locked=\"1\" layoutInCell=\"1\" "
-           "allowOverlap=\"1\"><wp:simplePos x=\"0\" y=\"0\"/><wp:positionH "
-           "relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionH><wp:positionV "
-           "relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionV>" +
-           extent + "<wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:wrapNone/>" + graphic +
-           "</wp:anchor></w:drawing>";
+    return page_anchor(0, 0, w, h, true, 0, graphic);
+}
+
+// A line set at an angle: a text box turned about its centre, in front of the page picture.
+std::string document_builder::turned_line_xml(const text_line& line) {
+    const double size = std::max(1.0, line.size);
+    const double slack = (line.upright.width() * 0.15) + size; // as for frames: fonts differ
+    const box at = turned_box(line, slack, size * 1.2);
+    // Text running straight up or down the page is written as Word writes it, as vertical text
+    // in a level box: Writer shows that, where it shows a turned box's text level.
+    const char* vert = "horz";
+    double rot = line.angle, box_w = at.width(), box_h = at.height();
+    if (const double turn = clockwise(line.angle); std::fabs(std::fabs(turn - 180) - 90) < 1) {
+        vert = turn < 180 ? "vert" : "vert270";
+        rot = 0;
+        std::swap(box_w, box_h);
+    }
+    const int id = ++drawings_;
+    const std::string name = std::to_string(id);
+    const std::string shape =
+        "<wp:docPr id=\"" + name + "\" name=\"Text Box " + name +
+        "\"/><wp:cNvGraphicFramePr/><a:graphic><a:graphicData "
+        "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp>"
+        "<wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm rot=\"" +
+        drawing_rotation(rot) + "\"><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + emu(box_w) +
+        "\" cy=\"" + emu(box_h) +
+        "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln>"
+        "<a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:pPr><w:spacing "
+        "w:before=\"0\" w:after=\"0\" w:line=\"" +
+        twips(size * 1.15) + "\" w:lineRule=\"exact\"/></w:pPr>" + runs_xml(line.runs) +
+        "</w:p></w:txbxContent></wps:txbx><wps:bodyPr rot=\"0\" vert=\"" + vert +
+        "\" wrap=\"none\" lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"ctr\"><a:noAutofit/>"
+        "</wps:bodyPr></wps:wsp></a:graphicData></a:graphic>";
+    return "<w:r>" +
+           page_anchor(at.cx() - (box_w / 2), at.cy() - (box_h / 2), box_w, box_h, false, id,
+                       shape) +
+           "</w:r>";
 }
 
 std::string document_builder::list_props(const paragraph& p) {
@@ -256,7 +304,8 @@ void document_builder::flowing_page(const page_layout& p, bool first) {
         body_ += "<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>";
 }
 
-// Each line in a frame at its place on the page; the graphics as one picture behind them.
+// Each level line in a frame at its place on the page, each line at an angle in a turned text box
+// anchored there; the graphics as one picture behind them.
 void document_builder::positioned_page(const page_layout& p, bool first) {
     body_ += "<w:p><w:pPr>";
     if (!first)
@@ -264,8 +313,13 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
     body_ += "<w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>";
     if (!p.background_png.empty())
         body_ += "<w:r>" + drawing(add_media(p.background_png), p.width, p.height, true) + "</w:r>";
+    for (const auto& line : p.lines)
+        if (line.turned())
+            body_ += turned_line_xml(line);
     body_ += "</w:p>";
     for (const auto& line : p.lines) {
+        if (line.turned())
+            continue;
         const double size = std::max(1.0, line.size);
         const double width = line.area.width() * 1.15 + size;
         body_ += "<w:p><w:pPr><w:framePr w:w=\"" + twips(width) + "\" w:h=\"" +
@@ -288,7 +342,9 @@ std::string document_builder::document(const page_layout& first_page) const {
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>" +
+           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+           "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+           "<w:body>" +
            body_ + "<w:sectPr><w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
            twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(margin) + "\" w:right=\"" +
            twips(margin) + "\" w:bottom=\"" + twips(margin) + "\" w:left=\"" + twips(margin) +

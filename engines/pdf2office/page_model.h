@@ -36,6 +36,12 @@ struct text_line {
     double baseline = 0;
     double size = 0; // the size most of its characters have
     std::vector<run> runs;
+    // Text set at an angle: the direction of its baseline in degrees, clockwise on the page (90
+    // runs downwards, -90 upwards), and the line's box turned back level about its centre.
+    // Level text has angle 0 and an empty upright box; area is always the box around the glyphs.
+    double angle = 0;
+    box upright;
+    bool turned() const { return !upright.empty(); }
     std::string text() const;
 };
 

@@ -5,6 +5,7 @@
 #include "pdf2office/office_writers.h"
 #include "pdf2office/pptx_parts.h"
 #include "pdf2office/relationships_xml.h"
+#include "pdf2office/turned_line.h"
 #include "pdf2office/xml_text.h"
 #include "pdf2office/zip_writer.h"
 
@@ -44,10 +45,13 @@ public:
     }
 
     // One text box; wrap lets editing reflow the paragraphs, no wrap keeps each line whole.
-    void text_box(const box& at, const std::vector<std::vector<run>>& paragraphs, bool wrap) {
+    // A turned box (angle in degrees clockwise, 0 for level) turns about its centre.
+    void text_box(const box& at, const std::vector<std::vector<run>>& paragraphs, bool wrap,
+                  double angle = 0) {
         const std::string id = std::to_string(next_id_++);
         shapes_ += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
-                   "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" + frame(at) +
+                   "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" +
+                   (angle == 0 ? frame(at) : turned_frame(at, angle)) +
                    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/></p:spPr>"
                    "<p:txBody><a:bodyPr wrap=\"" +
                    (wrap ? "square" : "none") +
@@ -82,6 +86,13 @@ private:
         return "<a:xfrm><a:off x=\"" + emu(std::max(0.0, at.x0)) + "\" y=\"" +
                emu(std::max(0.0, at.y0)) + "\"/><a:ext cx=\"" + emu(std::max(1.0, at.width())) +
                "\" cy=\"" + emu(std::max(1.0, at.height())) + "\"/></a:xfrm>";
+    }
+
+    // Unclamped: a turned box may start off the slide while its text lies on it.
+    static std::string turned_frame(const box& at, double angle) {
+        return "<a:xfrm rot=\"" + drawing_rotation(angle) + "\"><a:off x=\"" + emu(at.x0) +
+               "\" y=\"" + emu(at.y0) + "\"/><a:ext cx=\"" + emu(at.width()) + "\" cy=\"" +
+               emu(at.height()) + "\"/></a:xfrm>";
     }
 
     int next_id_;
@@ -150,8 +161,14 @@ bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool kee
             !add_picture(page.background_png, {0, 0, page.width, page.height}))
             return false;
         if (keep_layout) {
-            for (const auto& line : page.lines)
-                slide.text_box(widened(line.area, line.size), {line.runs}, false);
+            for (const auto& line : page.lines) {
+                const double size = std::max(1.0, line.size);
+                if (line.turned())
+                    slide.text_box(turned_box(line, (line.upright.width() * 0.06) + size, size),
+                                   {line.runs}, false, line.angle);
+                else
+                    slide.text_box(widened(line.area, line.size), {line.runs}, false);
+            }
         } else {
             for (const auto& b : page.blocks)
                 if (b.type == block::kind::picture && !add_picture(b.image.png, b.image.area))

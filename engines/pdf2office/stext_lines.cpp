@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string_view>
 
 #include "pdf2office/text_rules.h"
@@ -18,6 +19,7 @@ constexpr double kSameSize = 0.25; // points: sizes closer than this are one siz
 struct glyph {
     int c = 0;
     box area;
+    fz_quad quad{};
     double baseline = 0;
     double size = 0;
     fz_font* font = nullptr;
@@ -105,14 +107,41 @@ public:
     }
 
     // Text set at an angle: its glyphs' gaps along x say nothing, so the line stays whole and
-    // keeps the spaces it has.
-    void add_turned_line(const std::vector<glyph>& glyphs) {
+    // keeps the spaces it has. A baseline direction (unit vector) gives the line its angle;
+    // without one (vertical writing) the line keeps only its area.
+    void add_turned_line(const std::vector<glyph>& glyphs, const fz_point* direction) {
         for (const auto& g : glyphs)
             add_glyph(g);
+        if (count_ > 0 && direction != nullptr)
+            set_direction(glyphs, *direction);
         finish();
     }
 
 private:
+    // The glyphs' corners measured along the baseline (u) and across it (v) give the level box.
+    void set_direction(const std::vector<glyph>& glyphs, fz_point dir) {
+        double u0 = HUGE_VAL, u1 = -HUGE_VAL, v0 = HUGE_VAL, v1 = -HUGE_VAL;
+        for (const auto& g : glyphs) {
+            if (g.c == ' ')
+                continue;
+            for (const fz_point p : {g.quad.ul, g.quad.ur, g.quad.ll, g.quad.lr}) {
+                const double u = (p.x * dir.x) + (p.y * dir.y);
+                const double v = (p.y * dir.x) - (p.x * dir.y);
+                u0 = std::min(u0, u);
+                u1 = std::max(u1, u);
+                v0 = std::min(v0, v);
+                v1 = std::max(v1, v);
+            }
+        }
+        if (u1 <= u0 || v1 <= v0)
+            return;
+        const double u = (u0 + u1) / 2, v = (v0 + v1) / 2;
+        const double cx = (u * dir.x) - (v * dir.y), cy = (u * dir.y) + (v * dir.x);
+        const double half_w = (u1 - u0) / 2, half_h = (v1 - v0) / 2;
+        current_.upright = {cx - half_w, cy - half_h, cx + half_w, cy + half_h};
+        current_.angle = std::atan2(dir.y, dir.x) * 180 / std::numbers::pi;
+    }
+
     bool wall_between(const glyph& a, const glyph& b) const {
         const double y = (b.area.y0 + b.area.y1) / 2;
         for (const auto& w : walls_)
@@ -197,7 +226,7 @@ int marker_target(const std::vector<text_line>& lines, size_t m) {
         const auto& l = lines[i];
         if (i != m && std::fabs(l.baseline - marker.baseline) < 0.35 * em &&
             l.area.x0 >= marker.area.x1 - 0.5 && l.area.x0 - marker.area.x1 < kMarkerGap * em &&
-            !lone_marker(l))
+            !l.turned() && !lone_marker(l))
             return static_cast<int>(i);
     }
     return -1;
@@ -206,7 +235,7 @@ int marker_target(const std::vector<text_line>& lines, size_t m) {
 void attach_markers(std::vector<text_line>& lines) {
     std::vector<bool> gone(lines.size(), false);
     for (size_t m = 0; m < lines.size(); ++m) {
-        if (!lone_marker(lines[m]))
+        if (lines[m].turned() || !lone_marker(lines[m]))
             continue;
         const int target = marker_target(lines, m);
         if (target < 0)
@@ -231,6 +260,7 @@ glyph glyph_of(const fz_stext_char* ch) {
     glyph g;
     g.c = ch->c;
     g.area = {r.x0, r.y0, r.x1, r.y1};
+    g.quad = ch->quad;
     g.baseline = ch->origin.y;
     g.size = ch->size;
     g.font = ch->font;
@@ -322,7 +352,7 @@ std::vector<text_line> lines_of(fz_context* ctx, fz_stext_page* page,
             if (line->wmode == 0 && std::fabs(line->dir.y) < 0.1 && line->dir.x > 0)
                 builder.add_line(glyphs);
             else
-                builder.add_turned_line(glyphs);
+                builder.add_turned_line(glyphs, line->wmode == 0 ? &line->dir : nullptr);
         }
     }
     attach_markers(lines);

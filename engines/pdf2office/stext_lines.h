@@ -13,9 +13,10 @@ extern "C" {
 
 namespace pdf2office {
 
-// Reads every horizontal text line of the page; a line is also cut where a vertical rule (a
-// table's column border) passes between two characters, and a list marker set on a line of its
-// own joins the text to its right. Never calls into MuPDF in a way that throws.
+// Reads every text line of the page; a line set at an angle stays whole and carries its angle.
+// A level line is also cut where a vertical rule (a table's column border) passes between two
+// characters, and a list marker set on a line of its own joins the text to its right. Never calls
+// into MuPDF in a way that throws.
 std::vector<text_line> lines_of(fz_context* ctx, fz_stext_page* page,
                                 const std::vector<rule_segment>& rules);
 

@@ -1,7 +1,9 @@
 // The converter's outputs, read back as packages: the structure each kind must have, whole-or-
 // nothing writing, and the failures with their codes.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,76 @@ TEST_F(Converter, LayoutKeepingWordPutsEachLineInAFrameOverThePageGraphics) {
               std::string::npos);
     EXPECT_FALSE(zip_member(docx, "word/media/image1.png").empty());
     EXPECT_FALSE(zip_member(docx, "word/media/image2.png").empty());
+}
+
+// Layout-keeping output of a page with a level line and lines at four angles.
+class TurnedText : public ::testing::Test {
+protected:
+    std::string convert(office_format format, const std::string& name, const std::string& part) {
+        const auto pdf = dir_.path() / "turned.pdf";
+        page_content page;
+        page.text(72, 60, 12, "Level heading")
+            .raw("BT /F1 12 Tf 0 1 -1 0 60 300 Tm (Up the margin) Tj ET")
+            .raw("BT /F1 10 Tf 0.866 0.5 -0.5 0.866 300 500 Tm (Thirty degrees) Tj ET")
+            .raw("BT /F1 10 Tf -1 0 0 -1 400 200 Tm (Upside down) Tj ET")
+            .raw("BT /F1 10 Tf 0 -1 1 0 500 700 Tm (Down the side) Tj ET")
+            .rect(300, 300, 100, 50);
+        engines_test::write_pdf(pdf, {page});
+        const auto out = dir_.path() / name;
+        std::string message;
+        EXPECT_EQ(pdf2office::convert_pdf_to_office(pdf, out, format, false, {}, message),
+                  pdf2office::kConverted)
+            << message;
+        return zip_member(out, part);
+    }
+
+    test_support::temp_dir dir_;
+};
+
+// Text set at an angle stays at that angle: a turned text box in front of the page picture,
+// while level text keeps its frame.
+TEST_F(TurnedText, WordTurnsTextBoxesByTheLinesAngle) {
+    const auto document = convert(office_format::docx, "turned.docx", "word/document.xml");
+    EXPECT_NE(document.find("xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/"
+                            "wordprocessingShape\""),
+              std::string::npos);
+    const std::regex box("<wps:wsp>.*?<a:xfrm rot=\"(\\d+)\">.*?<w:txbxContent>(.*?)"
+                         "</w:txbxContent>.*?vert=\"(\\w+)\"");
+    const std::regex text("<w:t[^>]*>([^<]*)</w:t>");
+    std::map<std::string, std::string> turned; // text: rotation in degrees, text direction
+    for (std::sregex_iterator b(document.begin(), document.end(), box), end; b != end; ++b) {
+        const std::string content = (*b)[2];
+        std::string joined;
+        for (std::sregex_iterator t(content.begin(), content.end(), text); t != end; ++t)
+            joined += (*t)[1];
+        turned[joined] =
+            std::to_string(std::lround(std::stod((*b)[1]) / 60000)) + " " + std::string((*b)[3]);
+    }
+    // Straight up or down the page is vertical text in a level box, as Word writes it.
+    const std::map<std::string, std::string> expected{{"Up the margin", "0 vert270"},
+                                                      {"Thirty degrees", "330 horz"},
+                                                      {"Upside down", "180 horz"},
+                                                      {"Down the side", "0 vert"}};
+    EXPECT_EQ(turned, expected);
+    // In front of the page picture, free of the text flow; the level line keeps its frame.
+    EXPECT_EQ(count_of(document, "behindDoc=\"0\""), 4u);
+    EXPECT_EQ(count_of(document, "<wp:wrapNone/>"), 5u);
+    EXPECT_EQ(count_of(document, "<w:framePr "), 1u);
+    EXPECT_EQ(word_paragraphs(document).back(), "Level heading");
+}
+
+TEST_F(TurnedText, PowerPointTurnsTextBoxesByTheLinesAngle) {
+    const auto slide = convert(office_format::pptx, "turned.pptx", "ppt/slides/slide1.xml");
+    const std::regex box("<p:sp>.*?<a:xfrm( rot=\"(\\d+)\")?>.*?<a:t>([^<]*)</a:t>");
+    std::map<std::string, long> turned; // text: rotation in degrees
+    for (std::sregex_iterator b(slide.begin(), slide.end(), box), end; b != end; ++b)
+        turned[(*b)[3]] = (*b)[2].matched ? std::lround(std::stod((*b)[2]) / 60000) : -1;
+    const std::map<std::string, long> expected{{"Level heading", -1},
+                                               {"Up the margin", 270},
+                                               {"Thirty degrees", 330},
+                                               {"Upside down", 180},
+                                               {"Down the side", 90}};
+    EXPECT_EQ(turned, expected);
 }
 
 TEST_F(Converter, ExcelTypesCellsMergesHeadersAndKeepsTextRows) {

@@ -1,6 +1,7 @@
 // The layout analysis on generated pages: paragraphs, reading order, headings, lists, tables,
 // word spaces and CJK text.
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,39 @@ TEST(LayoutAnalysis, CentredAndRightAlignedLinesAndTurnedTextKeepTheirPlace) {
     EXPECT_EQ(pages[0].blocks[2].text.align, pdf2office::alignment::right);
     EXPECT_EQ(pages[0].blocks[0].text.align, pdf2office::alignment::left);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Turned label"), texts.end());
+}
+
+// A turned line keeps its angle and the level box it turns about: the box around the glyphs
+// has the same centre, and its sides swap at a quarter turn.
+TEST(LayoutAnalysis, TurnedLinesCarryTheirAngleAndLevelBox) {
+    page_content page;
+    page.text(72, 100, 10, "Level line", "F5");
+    page.raw("BT /F5 10 Tf 0 1 -1 0 560 300 Tm (Up the margin) Tj ET");
+    page.raw("BT /F5 10 Tf 0.866 0.5 -0.5 0.866 300 500 Tm (Thirty degrees) Tj ET");
+    const auto lines = layout_of({page})[0].lines;
+    ASSERT_EQ(lines.size(), 3u);
+    std::map<std::string, const pdf2office::text_line*> by_text;
+    for (const auto& l : lines)
+        by_text[l.text()] = &l;
+    ASSERT_EQ(by_text.size(), 3u);
+    const auto& level = *by_text.at("Level line");
+    EXPECT_FALSE(level.turned());
+    EXPECT_EQ(level.angle, 0);
+    const auto& up = *by_text.at("Up the margin");
+    ASSERT_TRUE(up.turned());
+    EXPECT_NEAR(up.angle, -90, 0.1);
+    EXPECT_NEAR(up.upright.width(), up.area.height(), 0.5);
+    EXPECT_NEAR(up.upright.height(), up.area.width(), 0.5);
+    EXPECT_NEAR(up.upright.width(), 13 * 6, 1); // 13 Courier characters of 6 points
+    const auto& slanted = *by_text.at("Thirty degrees");
+    ASSERT_TRUE(slanted.turned());
+    EXPECT_NEAR(slanted.angle, -30, 0.1);
+    EXPECT_NEAR(slanted.upright.width(), 14 * 6, 1);
+    for (const auto* l : {&up, &slanted}) {
+        EXPECT_NEAR(l->upright.cx(), l->area.cx(), 0.5) << l->text();
+        EXPECT_NEAR(l->upright.cy(), l->area.cy(), 0.5) << l->text();
+        EXPECT_LT(l->upright.height(), 15) << l->text();
+    }
 }
 
 TEST(LayoutAnalysis, ChineseLinesJoinWithoutSpaces) {
