@@ -30,6 +30,19 @@ read_status read_whole(const std::string& path, std::string& contents) {
     }
 }
 
+// The readers' return values: -1 for a missing file, -2 for one that cannot be read.
+int read_code(read_status status) {
+    switch (status) {
+    case read_status::missing:
+        return -1;
+    case read_status::failed:
+        return -2;
+    case read_status::ok:
+        break;
+    }
+    return 0;
+}
+
 // The settings folder holds the user's login token: only its owner may enter it.
 bool make_private_folder(const std::string& file_path) {
     const std::string folder = file_path.substr(0, file_path.rfind('/') + 1);
@@ -68,13 +81,8 @@ bool write_whole(const std::string& path, std::string_view contents, bool owner_
 
 int read_login_config(const std::string& path, s_login_config& into) {
     std::string text;
-    switch (read_whole(path, text)) {
-    case read_status::missing:
-        return -1;
-    case read_status::failed:
-        return -2;
-    case read_status::ok:
-        break;
+    if (const int code = read_code(read_whole(path, text)); code != 0) {
+        return code;
     }
     return settings_archive::load(text, into) ? 0 : -2;
 }
@@ -88,13 +96,8 @@ int write_login_config(const std::string& path, const s_login_config& config) {
 
 int read_user_info(const std::string& path, std::string_view public_key_pem, s_user_info& into) {
     std::string sealed;
-    switch (read_whole(path, sealed)) {
-    case read_status::missing:
-        return -1;
-    case read_status::failed:
-        return -2;
-    case read_status::ok:
-        break;
+    if (const int code = read_code(read_whole(path, sealed)); code != 0) {
+        return code;
     }
     try {
         s_user_info user = into;
