@@ -30,6 +30,35 @@ struct script_run {
     std::ofstream transcript;
 };
 
+// What follows the first two words of a step, leading blanks removed ("type NAME some text").
+std::string rest_of_line(std::istringstream& words) {
+    std::string rest;
+    std::getline(words, rest);
+    const auto start = rest.find_first_not_of(' ');
+    return start == std::string::npos ? std::string{} : rest.substr(start);
+}
+
+// The rest of a step as it stands (a dropped path may begin or end with blanks after a tab).
+std::string rest_of_line_raw(std::istringstream& words) {
+    std::string rest;
+    std::getline(words, rest);
+    return rest;
+}
+
+bool drop(const std::string& paths) {
+    auto* window = CMainWindow::instance();
+    if (!window || paths.empty())
+        return false;
+    toolkit::window_message msg;
+    msg.id = toolkit::WM_DROPFILES;
+    std::istringstream list(paths);
+    for (std::string path; std::getline(list, path, '\t');)
+        if (!path.empty())
+            msg.files.emplace_back(path);
+    window->SendMessage(std::move(msg));
+    return true;
+}
+
 // Newest visible window first, as a user sees them stacked; within a window the first shown control
 // of the name (pages share names such as "backHomeBtn"), else the first one.
 toolkit::CControlUI* find_control(const std::string& name) {
@@ -105,6 +134,36 @@ void record(script_run& run, const std::string& step, bool ok) {
         ui_loop::instance().quit(3);
 }
 
+void schedule(const std::shared_ptr<script_run>& run);
+
+// "wait SECONDS STEP" runs STEP on every tick until it succeeds; "sleep SECONDS" lets the ticks
+// pass. Either holds the script up until it ends. False for any other step.
+bool run_waiting_step(const std::shared_ptr<script_run>& run, const std::string& step) {
+    std::istringstream words(step);
+    std::string verb;
+    double seconds = 0;
+    words >> verb >> seconds;
+    if (verb != "wait" && verb != "sleep")
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    const std::string inner = verb == "wait" ? rest_of_line(words) : std::string{};
+    auto id = std::make_shared<ui_loop::timer_id>(0);
+    *id = ui_loop::instance().start_timer(kStepInterval, [run, step, inner, id, deadline] {
+        const bool met = !inner.empty() && run_step(inner);
+        const bool late = std::chrono::steady_clock::now() >= deadline;
+        if (!met && !late)
+            return;
+        ui_loop::instance().stop_timer(*id);
+        const bool ok = met || inner.empty();
+        record(*run, step, ok);
+        if (ok)
+            schedule(run);
+    });
+    return true;
+}
+
 void schedule(const std::shared_ptr<script_run>& run) {
     auto id = std::make_shared<ui_loop::timer_id>(0);
     *id = ui_loop::instance().start_timer(kStepInterval, [run, id] {
@@ -114,6 +173,8 @@ void schedule(const std::shared_ptr<script_run>& run) {
             return;
         }
         std::string step = run->steps[run->next++];
+        if (run_waiting_step(run, step))
+            return;
         schedule(run); // before the step: a modal dialog it opens must not hold the script up
         toolkit::post_to_ui([run, step] { record(*run, step, run_step(step)); });
     });
@@ -160,6 +221,18 @@ bool run_step(const std::string& step) {
         return hover(name);
     if (verb == "open")
         return open_dialog(name);
+    if (verb == "drop")
+        return drop(name + rest_of_line_raw(words));
+    if (verb == "type" || verb == "text") {
+        auto* control = find_control(name);
+        if (!control || !control->IsReallyVisible())
+            return false;
+        const std::string text = gbk(rest_of_line(words));
+        if (verb == "text")
+            return control->GetText() == text;
+        control->SetText(text);
+        return true;
+    }
     if (verb == "shot" || verb == "screen") {
         auto* b = ui_loop::instance().get_backend();
         return b && b->save_picture(verb == "shot" ? newest_window() : nullptr, name);

@@ -14,6 +14,12 @@
 //   open DIALOG         opens a dialog the window has no button for (hint, clear, pwd, ocr,
 //                       finished, update), modally
 //   shot FILE           saves a PNG picture of the newest visible window (screen FILE: the screen)
+//   drop PATH[\tPATH...] drops the files (native paths, separated by tabs) on the main window, as
+//                       a file manager does; the current page takes them
+//   type NAME TEXT      sets the text of the named edit (the rest of the line, UTF-8)
+//   text NAME TEXT      the named control's text is TEXT (the rest of the line, UTF-8)
+//   wait SECONDS STEP   runs STEP again every 250 ms until it succeeds; fails after SECONDS
+//   sleep SECONDS       lets the program run for a while (to picture work in progress)
 // A step that opens a modal dialog does not hold the script up: the next steps run inside the
 // dialog's loop, so they can answer it.
 
