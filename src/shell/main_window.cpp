@@ -40,6 +40,7 @@ int thread_number() {
 CMainWindow::CMainWindow() {
     g_main_window = this;
     timers_ = std::make_unique<shell::timer_service>();
+    tab_dialogs_ = std::make_unique<shell::WorkbenchTabDialogs>(*this, m_pm);
     try {
         default_dir_ = utility::special_folder(utility::kDesktopFolder);
         custom_dir_ = default_dir_;
@@ -91,7 +92,7 @@ std::unique_ptr<toolkit::CControlUI> CMainWindow::CreateControl(std::string_view
     if (!page)
         return nullptr;
     const auto& maker = shell::main_window_hooks().make_page;
-    auto controller = maker ? maker(*page, {m_pm, *this, *timers_}) : nullptr;
+    auto controller = maker ? maker(*page, {m_pm, *this, *timers_, *tab_dialogs_}) : nullptr;
     if (controller)
         tabs_[*page] = controller.get();
     return controller;

@@ -18,6 +18,7 @@
 
 #include "foundation/settings.h"
 #include "shell/login_event_handler.h"
+#include "shell/tab_dialogs.h"
 #include "shell/tab_ui.h"
 #include "shell/timer_service.h"
 #include "toolkit/combo.h"
@@ -119,8 +120,9 @@ private:
 
     std::map<int, CTabUI*> tabs_;
     std::unique_ptr<shell::timer_service> timers_;
-    std::string default_dir_; // the desktop folder, ending with "/"
-    std::string custom_dir_;  // the custom export folder, ending with "/"
+    std::unique_ptr<shell::WorkbenchTabDialogs> tab_dialogs_; // lent to the pages
+    std::string default_dir_;                                 // the desktop folder, ending with "/"
+    std::string custom_dir_; // the custom export folder, ending with "/"
     bool use_custom_dir_ = false;
     std::unique_ptr<toolkit::CMenuWnd> menu_;
     toolkit::CTabLayoutUI* main_tabs_ = nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "jobs/tab_dialogs.h"
 #include "shell/tab_ui.h"
 #include "shell/timer_service.h"
 #include "toolkit/paint_manager.h"
@@ -18,6 +19,7 @@ struct page_context {
     toolkit::CPaintManagerUI& manager;
     toolkit::WindowImplBase& window;
     timer_service& timers;
+    jobs::TabDialogs& dialogs;
 };
 
 // The page number of a layout class name ("HomeTab" 0 ... "ImageToOtherTab" 4), compared without
