@@ -81,6 +81,7 @@ InstallSettings read_install_settings(const fs::path& folder) {
         const std::string reports = value_of(pairs, "usage_reports");
         settings.usage_reports =
             !(reports == "off" || reports == "false" || reports == "0" || reports == "no");
+        settings.ocr_cloud = value_of(pairs, "ocr_mode") == "cloud";
     } catch (...) {
         // What was read stays; the rest is empty, as for a missing file.
     }

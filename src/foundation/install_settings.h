@@ -18,6 +18,9 @@ struct InstallSettings {
     std::string public_key_pem;   // user record key pair: SubjectPublicKeyInfo PEM text
     std::string private_key_pem;  // PKCS #1 RSA private key PEM text
     bool usage_reports = true;    // "usage_reports=off" stops the finished-job reports
+    // Where Word and Excel text recognition runs: "ocr_mode=cloud" (the API server's recognition
+    // service) or anything else, the key absent included: on this machine.
+    bool ocr_cloud = false;
 };
 
 // Reads the settings of an installation whose program folder is `folder`. Missing files or keys
