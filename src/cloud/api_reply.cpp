@@ -42,6 +42,10 @@ int ApiReply::data_int(const char* name) const {
     return data_member(name).asInt();
 }
 
+std::int64_t ApiReply::data_int64(const char* name) const {
+    return data_member(name).asInt64();
+}
+
 std::string ApiReply::data_text(const char* name) const {
     const std::string text = data_member(name).asString();
     return to_gbk_ ? utility::utf8_to_gbk(text) : text;

@@ -7,6 +7,7 @@
 // "success" that is a text) throws a std::exception, which each caller turns into its own failure
 // value. Text members come back as GBK.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ public:
 
     bool success() const;
     int data_int(const char* name) const;
+    std::int64_t data_int64(const char* name) const;
     std::string data_text(const char* name) const;
 
 private:

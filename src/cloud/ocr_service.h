@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/helper_commands.h"
 #include "cloud/ocr_event.h"
 #include "service_link/service_messages.h"
 
@@ -168,15 +169,18 @@ public:
 
 private:
     bool stopped() const { return stop_flag->load(); }
-    // Waits for the result of the request just sent to the conversion service: 0 success, -1
-    // stopped, -2 the service reported failure.
-    int wait_service();
-    int run_local(const std::string& format, const std::string& output, bool one_sheet,
+    // Waits for the result of the service request `task_id` (0: the service is closing and sent
+    // nothing): 0 success, -1 stopped, -2 the service reported failure.
+    int wait_service(int task_id);
+    // Runs one helper from helper_dir_ in `pool` under the job's index: its exit code; a
+    // cancelled run sets stop_flag.
+    int run_helper(int job_index, const backends::HelperCommand& command,
+                   backends::CProcessThreadPool& pool);
+    // "ocrdoc.exe" on the page images: 0, or `failure`.
+    int run_local(bool excel, const std::string& output_path, bool one_sheet,
                   const std::vector<std::string>& pages, int job_index,
                   backends::CProcessThreadPool* pool, int failure);
-    int run_text_helper(int job_index, const std::string& program,
-                        const std::vector<std::string>& arguments, const std::string& work_dir,
-                        backends::CProcessThreadPool& pool);
+    // Create the task, upload, poll, download: 0, or a code counting down from `first_code`.
     int cloud_document(const std::string& create_body, const std::vector<std::string>& pages,
                        const std::string& output_path, int first_code);
 
