@@ -6,6 +6,7 @@
 
 #include "foundation/log.h"
 #include "platform/encoding.h"
+#include "platform/program_folder.h"
 #include "platform/runtime_dir.h"
 #include "platform/user_folders.h"
 
@@ -85,7 +86,8 @@ const std::string& program_dir() {
     return dir;
 }
 const std::string& log_dir() {
-    static const std::string dir = program_dir() + "log/";
+    static const std::string dir =
+        (foundation::runs_installed() ? foundation::state_dir() : program_dir()) + "log/";
     return dir;
 }
 
@@ -130,3 +132,30 @@ const std::string& wordcopy_dir() {
 }
 
 } // namespace utility
+
+namespace foundation {
+
+bool is_installed_layout(const std::filesystem::path& program_folder) {
+    return platform::is_system_program_folder(program_folder) ||
+           !platform::is_own_writable_folder(program_folder);
+}
+
+bool runs_installed() {
+    static const bool installed =
+        is_installed_layout(platform::native_path(utility::program_dir()));
+    return installed;
+}
+
+// Without a log line: the log folder itself lies below this one.
+const std::string& state_dir() {
+    static const std::string dir = [] {
+        if (auto text = utility::folder_text(platform::state_home())) {
+            return *text + "kalpora/";
+        }
+        const auto base = platform::private_tmp_dir();
+        return base ? base->string() + "/state/kalpora/" : std::string("/");
+    }();
+    return dir;
+}
+
+} // namespace foundation

@@ -8,6 +8,7 @@
 // kind under /tmp/kalpora-<uid>/ ("Desktop", "Documents", "config"), logged on "error"; a program
 // folder ends the process at its first use with exit status 1 and a message on standard error.
 
+#include <filesystem>
 #include <string>
 
 namespace utility {
@@ -22,7 +23,7 @@ inline constexpr int kAppDataFolder = 26;
 std::string special_folder(int folder_id);
 
 const std::string& program_dir();   // folder of the running executable
-const std::string& log_dir();       // program_dir + "log/"
+const std::string& log_dir();       // program_dir + "log/"; installed: state_dir + "log/"
 const std::string& app_data_dir();  // user's configuration folder + "kalpora/"
 const std::string& token_dir();     // app_data_dir + "tokeninfo/"
 const std::string& tmp_dir();       // documents folder + "kalpora/tmp/"
@@ -33,3 +34,22 @@ const std::string& zoomdir_dir();   // tmp_dir + "zoomdir/"
 const std::string& wordcopy_dir();  // tmp_dir + "wordcopy/"
 
 } // namespace utility
+
+namespace foundation {
+
+// Whether the program runs as an installed program: its folder is a system program folder (under
+// /usr or /opt) or one this user does not own or cannot write. An installed program keeps nothing
+// of its own in its folder: logs and crash files go to state_dir(), and the user record is sealed
+// with the user's own key (user_record_key.h). A build-folder run keeps everything as before.
+// Decided once, on first use.
+bool runs_installed();
+
+// The pure rule of runs_installed for a given program folder (native path).
+bool is_installed_layout(const std::filesystem::path& program_folder);
+
+// The user's state folder for the program: $XDG_STATE_HOME/kalpora/ (default
+// ~/.local/state/kalpora/); a private folder under /tmp/kalpora-<uid>/ when GBK cannot hold its
+// name. Computed once; not made here (the log set-up makes it, 0700).
+const std::string& state_dir();
+
+} // namespace foundation

@@ -28,6 +28,7 @@
 #include "foundation/folders.h"
 #include "foundation/token_mask.h"
 #include "platform/encoding.h"
+#include "platform/program_folder.h"
 #include "platform/runtime_dir.h"
 
 namespace {
@@ -91,6 +92,11 @@ bool prepare_folders(log_channel& channel) {
     }
     const std::string& root = utility::log_dir();
     const std::string sub = channel.sub_folder;
+    // An installed program logs below the user's state folder, whose parents a fresh account may
+    // not have yet (~/.local/state): they are made 0700, as the XDG base directory rules ask.
+    if (foundation::runs_installed()) {
+        platform::make_missing_folders(platform::native_path(root).parent_path().parent_path());
+    }
     channel.folders_ready = private_folder(root) && (sub.empty() || private_folder(root + sub));
     return channel.folders_ready;
 }

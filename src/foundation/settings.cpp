@@ -7,7 +7,9 @@
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/install_settings.h"
+#include "foundation/log.h"
 #include "foundation/settings_files.h"
+#include "foundation/user_record_key.h"
 #include "platform/encoding.h"
 
 namespace {
@@ -62,8 +64,13 @@ int load_user_info() {
     try {
         std::lock_guard file_lock(user_info_file_mutex);
         s_user_info user = current_user_info();
-        const int result = foundation::read_user_info(
-            user_info_path(), foundation::install_settings().public_key_pem, user);
+        const std::string install_key = foundation::install_settings().public_key_pem;
+        const int result =
+            foundation::runs_installed()
+                ? foundation::read_user_info_own_key(
+                      user_info_path(), utility::token_dir() + foundation::kUserKeyFileName,
+                      install_key, user)
+                : foundation::read_user_info(user_info_path(), install_key, user);
         if (result == 0) {
             set_current_user_info(std::move(user));
         }
@@ -76,8 +83,12 @@ int load_user_info() {
 int save_user_info(const s_user_info& user) {
     try {
         std::lock_guard file_lock(user_info_file_mutex);
-        return foundation::write_user_info(user_info_path(), user,
-                                           foundation::install_settings().private_key_pem);
+        const foundation::Result<foundation::RecordKeys> keys = foundation::sealing_keys(true);
+        if (!keys.ok()) {
+            log_error("[save_user_info]%s", keys.error().c_str());
+            return -1;
+        }
+        return foundation::write_user_info(user_info_path(), user, keys.value().private_key_pem);
     } catch (...) {
         return -1;
     }

@@ -47,7 +47,7 @@ int save_login_config(const s_login_config& config);
 // 0 loaded into the current user record, -1 no file, -2 unreadable, unsealable or not an archive
 // (the current user record then stays as it was).
 int load_user_info();
-// 0 written, -1 failure, also when the installation's private key cannot seal the record (an
+// 0 written, -1 failure, also when the sealing key (user_record_key.h) cannot seal the record (an
 // existing file is then left as it was). The folder is made 0700 and the file 0600.
 int save_user_info(const s_user_info& user);
 // Logout: the current user record becomes empty and "tessal.dat" is deleted.

@@ -7,6 +7,7 @@
 #include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/settings_archive.h"
+#include "foundation/user_record_key.h"
 #include "platform/encoding.h"
 #include "platform/runtime_dir.h"
 
@@ -134,6 +135,28 @@ int read_user_info(const std::string& path, std::string_view public_key_pem, s_u
     } catch (...) {
         return -2;
     }
+}
+
+int read_user_info_own_key(const std::string& path, const std::string& key_path,
+                           std::string_view install_public_key_pem, s_user_info& into) {
+    const Result<RecordKeys> own = user_record_keys(key_path, false);
+    if (own.ok()) {
+        const int code = read_user_info(path, own.value().public_key_pem, into);
+        if (code != -2) {
+            return code;
+        }
+    }
+    s_user_info user = into;
+    if (const int code = read_user_info(path, install_public_key_pem, user); code != 0) {
+        return code;
+    }
+    into = user;
+    const Result<RecordKeys> keys = user_record_keys(key_path, true);
+    if (!keys.ok() || write_user_info(path, user, keys.value().private_key_pem) != 0) {
+        log_error("[settings]the user record %s is still sealed with the installation's key: %s",
+                  path.c_str(), keys.ok() ? "it cannot be written" : keys.error().c_str());
+    }
+    return 0;
 }
 
 int write_user_info(const std::string& path, const s_user_info& user,

@@ -23,6 +23,13 @@ int read_user_info(const std::string& path, std::string_view public_key_pem, s_u
 int write_user_info(const std::string& path, const s_user_info& user,
                     std::string_view private_key_pem);
 
+// The user record of an installed program, sealed with the user's own key (`key_path`, see
+// user_record_key.h). A record that key cannot read, or any record while the user has no key yet,
+// is tried with the installation's public key; one that this reads is sealed again with the user's
+// key (made now) and written back, so it is read this way once. Codes as read_user_info.
+int read_user_info_own_key(const std::string& path, const std::string& key_path,
+                           std::string_view install_public_key_pem, s_user_info& into);
+
 // rsa_seal that also tells whether every chunk was sealed (false too when the key cannot be read).
 std::string rsa_seal_checked(std::string_view text, std::string_view private_key_pem,
                              bool& complete);

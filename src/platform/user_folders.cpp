@@ -145,6 +145,13 @@ std::filesystem::path config_home() {
     return home_dir() / ".config";
 }
 
+std::filesystem::path state_home() {
+    if (auto value = env("XDG_STATE_HOME"); value && value->front() == '/') {
+        return *value;
+    }
+    return home_dir() / ".local" / "state";
+}
+
 std::filesystem::path desktop_dir() {
     return user_dir_or("DESKTOP", "Desktop");
 }

@@ -20,6 +20,9 @@ std::optional<std::filesystem::path> xdg_user_dir(std::string_view key);
 // $XDG_CONFIG_HOME when set and absolute, else ~/.config.
 std::filesystem::path config_home();
 
+// $XDG_STATE_HOME when set and absolute, else ~/.local/state (logs and other state of a run).
+std::filesystem::path state_home();
+
 // The desktop and documents folders: the XDG values, falling back to ~/Desktop and ~/Documents.
 std::filesystem::path desktop_dir();
 std::filesystem::path documents_dir();

@@ -234,13 +234,25 @@ TEST_F(LogProbe, ReturnsNormallyWhenTheLogFolderCannotBeMade) {
     EXPECT_TRUE(fs::is_regular_file(log_root()));
 }
 
-TEST_F(LogProbe, ReturnsNormallyInAReadOnlyProgramFolder) {
+// A program folder the user cannot write is an installed program's: the logs go to the user's
+// state folder (its missing parents made 0700) and nothing lands in the program folder. The
+// superuser writes anywhere, so there the folder is given to another user instead.
+TEST_F(LogProbe, AnInstalledProgramLogsInTheUsersStateFolder) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+        ASSERT_EQ(::chown(folder_.path().c_str(), 65534, 65534), 0);
+    } else {
+        fs::permissions(folder_.path(), fs::perms::owner_write, fs::perm_options::remove);
     }
-    fs::permissions(folder_.path(), fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_EQ(run({"debug", "lost"}), 0);
+    const fs::path state = captured_.path() / "home/.local/state";
+    const auto probe = run_in({"debug", "installed"},
+                              {{"XDG_STATE_HOME", state.string()}, {"HOME", std::nullopt}});
+    fs::permissions(folder_.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(probe.status, 0) << probe.err;
     EXPECT_FALSE(fs::exists(log_root()));
+    const fs::path root = state / "kalpora/log";
+    EXPECT_EQ(messages(root / "Debug" / (today() + ".log")), Lines{"installed"});
+    for (const auto& folder : {captured_.path() / "home", state, state / "kalpora", root})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
 }
 
 // Log folders and files are the user's alone.
