@@ -3,7 +3,9 @@
 #include <array>
 #include <cctype>
 
+#include "jobs/other2pdf_tab.h"
 #include "shell/home_tab.h"
+#include "shell/main_window.h"
 
 namespace shell {
 namespace {
@@ -30,14 +32,20 @@ std::optional<int> page_of_class(std::string_view class_name) {
     return std::nullopt;
 }
 
-std::unique_ptr<CTabUI> make_page(int page, const page_context& /*context*/) {
+std::unique_ptr<CTabUI> make_page(int page, const page_context& context) {
     switch (page) {
     case 0:
         return std::make_unique<CHomeTab>();
     case 1:
         return std::make_unique<layout_page>("PdfToOtherTab.xml");
     case 2:
-        return std::make_unique<layout_page>("OtherToPdfTab.xml");
+        return std::make_unique<COther2PdfTab>(jobs::other2pdf_program_setup(
+            context.timers.context(), context.dialogs, context.window, [&window = context.window] {
+                const auto* main = dynamic_cast<const CMainWindow*>(&window);
+                return main ? jobs::s_export_choice{main->use_custom_export_dir(),
+                                                    main->custom_export_dir()}
+                            : jobs::s_export_choice{};
+            }));
     case 3:
         return std::make_unique<layout_page>("PdfOptionsTab.xml");
     case 4:
