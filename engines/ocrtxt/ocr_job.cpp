@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
-#include <leptonica/allheaders.h>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "common/whole_file.h"
+#include "ocrtxt/page_text.h"
 #include "ocrtxt/pdf_pages.h"
-#include "ocrtxt/recognizer.h"
+#include "recognition/recognition.h"
 
 namespace ocrtxt {
 namespace {
@@ -23,19 +24,32 @@ exit_code write_text(const std::filesystem::path& output, const std::string& tex
     return engine::write_whole_file(output, text) ? kDone : kCannotWrite;
 }
 
-exit_code image_to_text(const ocr_request& request) {
-    Pix* image = pixRead(request.source.c_str());
-    if (image == nullptr)
+recognition::ReaderOptions reader_options(const ocr_request& request) {
+    recognition::ReaderOptions options;
+    options.engine = request.engine;
+    return options;
+}
+
+// The exit code of a page that could not be read; the reason goes to standard error.
+exit_code failure_code(const recognition::ReadResult& result) {
+    std::fprintf(stderr, "ocrtxt: %s\n", result.error().c_str());
+    switch (result.failure().kind) {
+    case recognition::FailureKind::unreadable:
         return kUnreadable;
-    recognizer reader;
-    std::optional<std::string> text;
-    const bool ready = reader.init();
-    if (ready)
-        text = reader.read(image);
-    pixDestroy(&image);
-    if (!ready)
+    case recognition::FailureKind::engine_missing:
         return kNoModels;
-    return text ? write_text(request.output, *text) : kRecognitionFailed;
+    case recognition::FailureKind::engine_failed:
+        break;
+    }
+    return kRecognitionFailed;
+}
+
+exit_code image_to_text(const ocr_request& request) {
+    recognition::PageReader reader(reader_options(request));
+    const auto result = reader.read(request.source);
+    if (!result)
+        return failure_code(result);
+    return write_text(request.output, page_text(result.value()));
 }
 
 // Shared by the workers of one PDF: the next page to take, the texts, the first failure.
@@ -55,20 +69,18 @@ struct pdf_work {
 void pdf_worker(pdf_work& work) {
     try {
         const auto document = pdf_pages::open(work.request->source);
-        recognizer reader;
         if (!document)
             return work.fail(kUnreadable);
-        if (!reader.init())
-            return work.fail(kNoModels);
+        recognition::PageReader reader(reader_options(*work.request));
         for (size_t i = work.next++; i < work.pages.size() && work.failure == kDone;
              i = work.next++) {
             const auto image = document->render(work.pages[i], kRenderDpi);
             if (!image)
                 return work.fail(kUnreadable);
-            auto text = reader.read(*image);
-            if (!text)
-                return work.fail(kRecognitionFailed);
-            work.texts[i] = std::move(*text);
+            const auto result = reader.read(*image);
+            if (!result)
+                return work.fail(failure_code(result));
+            work.texts[i] = page_text(result.value());
         }
     } catch (const std::exception&) {
         work.fail(kFailed);

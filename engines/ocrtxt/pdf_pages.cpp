@@ -26,7 +26,7 @@ std::unique_ptr<pdf_pages> pdf_pages::open(const std::filesystem::path& pdf) {
     return pages;
 }
 
-std::optional<gray_image> pdf_pages::render(int index, int dpi) {
+std::optional<recognition::GrayImage> pdf_pages::render(int index, int dpi) {
     fz_context* ctx = context_.get();
     const auto bounds = engine::page_bounds(ctx, document_.get(), index);
     if (!bounds)
@@ -36,7 +36,7 @@ std::optional<gray_image> pdf_pages::render(int index, int dpi) {
     const auto pixmap = engine::render_page(ctx, document_.get(), index, zoom, fz_device_gray(ctx));
     if (!pixmap)
         return std::nullopt;
-    gray_image image;
+    recognition::GrayImage image;
     image.width = fz_pixmap_width(ctx, pixmap.get());
     image.height = fz_pixmap_height(ctx, pixmap.get());
     image.stride = static_cast<int>(fz_pixmap_stride(ctx, pixmap.get()));

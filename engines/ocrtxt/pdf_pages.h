@@ -8,7 +8,7 @@
 
 #include "common/mupdf_context.h"
 #include "common/mupdf_handles.h"
-#include "ocrtxt/recognizer.h"
+#include "recognition/recognition.h"
 
 namespace ocrtxt {
 
@@ -23,7 +23,7 @@ public:
 
     // Page `index` (0-based) at `dpi`, scaled down when its longer side would pass 10000 pixels;
     // empty when MuPDF fails.
-    std::optional<gray_image> render(int index, int dpi);
+    std::optional<recognition::GrayImage> render(int index, int dpi);
 
 private:
     pdf_pages() = default;

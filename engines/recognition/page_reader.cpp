@@ -1,28 +1,63 @@
 #include <leptonica/allheaders.h>
 
+#include "recognition/page_image.h"
+#include "recognition/ppocr_reader.h"
+#include "recognition/recogniser_lookup.h"
 #include "recognition/recognition.h"
+#include "recognition/script.h"
 #include "recognition/tesseract_reader.h"
 
 namespace recognition {
 
+// Automatic choice, as the benchmark (bench/ocr) measured it: PP-OCRv4 reads Chinese with a fifth
+// of Tesseract's errors in less time, Tesseract reads English without errors where PP-OCRv4 makes
+// some. A probe of a few lines' starts tells them apart for a tenth of a page's time. When the
+// recogniser cannot run here or fails on a page, Tesseract reads it.
 class PageReader::Impl {
 public:
-    explicit Impl(ReaderOptions options) : options_(std::move(options)) {}
+    explicit Impl(ReaderOptions options) : options_(std::move(options)), ppocr_(options_) {}
 
-    ReadResult read(const std::filesystem::path& image) {
-        Pix* page = pixRead(image.c_str());
-        if (page == nullptr)
-            return ReadFailure{FailureKind::unreadable, "cannot read the image " + image.string()};
-        auto result = tesseract_.read(page);
-        pixDestroy(&page);
-        return result;
+    ReadResult read(const GrayImage& page) {
+        switch (options_.engine) {
+        case Engine::tesseract:
+            return tesseract_.read(page);
+        case Engine::ppocr:
+            return read_ppocr(page);
+        case Engine::automatic:
+            break;
+        }
+        if (ppocr_usable_ && chinese(page)) {
+            auto result = ppocr_.read(page);
+            if (result)
+                return result;
+        }
+        return tesseract_.read(page);
     }
 
-    ReadResult read(const GrayImage& image) { return tesseract_.read(image); }
-
 private:
+    ReadResult read_ppocr(const GrayImage& page) {
+        if (auto failure = ppocr_.begin_page(page))
+            return *failure;
+        return ppocr_.read(page);
+    }
+
+    // Whether the page should go to PP-OCRv4; false when the recogniser cannot say.
+    bool chinese(const GrayImage& page) {
+        if (ppocr_.begin_page(page))
+            return false;
+        const auto sample = ppocr_.probe();
+        if (const auto* failure = std::get_if<ReadFailure>(&sample)) {
+            if (failure->kind == FailureKind::engine_missing)
+                ppocr_usable_ = false;
+            return false;
+        }
+        return has_chinese(std::get<std::string>(sample));
+    }
+
     ReaderOptions options_;
     TesseractReader tesseract_;
+    PpocrReader ppocr_;
+    bool ppocr_usable_ = true;
 };
 
 PageReader::PageReader(ReaderOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -30,16 +65,25 @@ PageReader::PageReader(ReaderOptions options) : impl_(std::make_unique<Impl>(std
 PageReader::~PageReader() = default;
 
 ReadResult PageReader::read(const std::filesystem::path& image) {
-    return impl_->read(image);
+    const auto page = load_gray(image);
+    if (!page)
+        return ReadFailure{FailureKind::unreadable, "cannot read the image " + image.string()};
+    return impl_->read(*page);
 }
 
 ReadResult PageReader::read(const GrayImage& image) {
+    if (image.width <= 0 || image.height <= 0 || image.stride < image.width || !image.pixels)
+        return ReadFailure{FailureKind::unreadable, "the page image is empty"};
     return impl_->read(image);
 }
 
-std::optional<ReadFailure> missing_engine(Engine engine, const ReaderOptions&) {
-    if (engine == Engine::ppocr)
-        return ReadFailure{FailureKind::engine_missing, "the PP-OCRv4 recogniser is not built yet"};
+std::optional<ReadFailure> missing_engine(Engine engine, const ReaderOptions& options) {
+    if (engine == Engine::ppocr) {
+        std::string missing;
+        if (!find_recogniser(options.program_folder, missing))
+            return ReadFailure{FailureKind::engine_missing, missing};
+        return std::nullopt;
+    }
     return tesseract_missing();
 }
 
