@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "cloud/http_client.h"
+#include "cloud/login_phone_dlg.h"
+#include "cloud/login_qq_dlg.h"
+#include "cloud/login_user_info_window.h"
+#include "cloud/login_wechat_dlg.h"
 #include "foundation/log.h"
 #include "service_link/aspose_service.h"
 #include "shell/install_component_dlg.h"
@@ -29,9 +33,40 @@ void start_service_link() {
     service.init();
 }
 
-void show_login_dialog(CMainWindow& /*window*/, const std::string& way) {
-    // The login dialogs plug in here, with the window as their CLoginEventHandler.
-    log_debug("[CMainWindow::show_login]%s", way.c_str());
+// Each dialog runs modally in its constructor, with the window as its CLoginEventHandler.
+void show_login_dialog(CMainWindow& window, const std::string& way) {
+    if (way == "qqBtn")
+        CQQLoginDlg dialog(&window, &window);
+    else if (way == "phoneBtn")
+        CPhoneLoginDlg dialog(&window, &window, window.timers().context());
+    else
+        CWechatLoginDlg dialog(&window, &window);
+}
+
+// The user panel as the main window drives it.
+class user_panel : public IUserPanel {
+public:
+    user_panel(const s_user_info& user, std::function<void(int event)> on_event)
+        : window_(user, std::move(on_event)) {}
+    bool show(toolkit::WindowImplBase& owner, toolkit::point at) {
+        return window_.show_at(owner, at);
+    }
+    void close() override {
+        if (window_.IsWindow())
+            window_.Close();
+    }
+
+private:
+    CUserInfoWindow window_;
+};
+
+std::unique_ptr<IUserPanel> make_user_panel(toolkit::WindowImplBase& owner, const s_user_info& user,
+                                            toolkit::point at,
+                                            std::function<void(int event)> on_event) {
+    auto panel = std::make_unique<user_panel>(user, std::move(on_event));
+    if (!panel->show(owner, at))
+        return nullptr;
+    return panel;
 }
 
 s_main_window_hooks& hooks() {
@@ -50,6 +85,7 @@ s_main_window_hooks default_main_window_hooks() {
     defaults.start_status_refresh = cloud::start_user_status_refresh;
     defaults.show_login = show_login_dialog;
     defaults.make_page = make_page;
+    defaults.make_user_panel = make_user_panel;
     return defaults;
 }
 

@@ -26,11 +26,12 @@ struct s_main_window_hooks {
     std::function<void()> start_service;
     // Starts the status refresh; the callback gets a refreshed user on the refreshing thread.
     std::function<void(cloud::ShowUserCallback show_user)> start_status_refresh;
-    // Opens the login dialog of a way of logging in ("wechatBtn", "qqBtn", "phoneBtn").
+    // Opens the login dialog of a way of logging in ("wechatBtn", "qqBtn", "phoneBtn"), modally;
+    // returns when it and the dialogs it switched to have closed.
     std::function<void(CMainWindow& window, const std::string& way)> show_login;
     // Makes the page controller of a page number (shell::make_page).
     std::function<std::unique_ptr<CTabUI>(int page, const page_context& context)> make_page;
-    // Makes the user panel; none until the panel window exists.
+    // Makes and shows the user panel (CUserInfoWindow).
     user_panel_factory make_user_panel;
 };
 
