@@ -1,0 +1,48 @@
+// ocrdoc.exe <docx|xlsx> <output path> <one_sheet 0|1> <page image> [<page image> ...]
+//
+// Recognises the text of page images (JPEG or PNG, in page order) on this machine and writes a
+// Word document with flowing paragraphs, headings and tables, or an Excel workbook with the
+// pages' tables in cells (one worksheet for all pages with 1, one per page with 0). "txt" gives
+// the text in reading order. The output is written whole or not at all. Exit codes: ocr_job.h,
+// README.md.
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+#include "common/engine_args.h"
+#include "ocrdoc/ocr_job.h"
+
+namespace {
+
+// Tesseract parallelises inside a page with OpenMP, which costs more than it gains when pages
+// already run in parallel. OpenMP reads its limit once, when the library loads, so the program
+// sets it and starts itself again.
+void limit_openmp_threads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT") != nullptr)
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
+    // Could not start again: carry on with OpenMP's own threading.
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5)
+        return ocrdoc::kWrongArguments;
+    const auto kind = ocrdoc::parse_output_kind(argv[1]);
+    const auto one_sheet = engine::parse_int(argv[3]);
+    if (!kind || !one_sheet || (*one_sheet != 0 && *one_sheet != 1) || argv[2][0] == '\0')
+        return ocrdoc::kWrongArguments;
+    limit_openmp_threads(argv);
+    ocrdoc::OcrRequest request;
+    request.kind = *kind;
+    request.output = argv[2];
+    request.one_sheet = *one_sheet == 1;
+    request.pages.assign(argv + 4, argv + argc);
+    std::string error;
+    const int code = ocrdoc::run_ocr(request, error);
+    if (code != ocrdoc::kDone)
+        std::cerr << "ocrdoc: " << error << "\n";
+    return code;
+}
