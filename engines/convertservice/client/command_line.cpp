@@ -16,6 +16,7 @@ const char* const kUsage =
     "  count | scanned                 page count or scan check of PDFs\n"
     "  doc | docx | pptx [--easy-edit]   PDF to Word or PowerPoint (default: keep the layout)\n"
     "  xls | xlsx [--one-sheet]        PDF to Excel (default: a worksheet per page)\n"
+    "  docx | xlsx | txt --ocr scan.pdf|page.jpg|page.png   recognise the text on this machine\n"
     "  txt | html | jpg | png | bmp | tiff   PDF to that format (--one-image, --dpi)\n"
     "  merge -o out.pdf a.pdf b.pdf    merge in the order given\n"
     "  split (--every N | --at N,N | --range) -o folder/ in.pdf\n"
@@ -81,6 +82,8 @@ bool take_flag(convert_command& c, const std::string& key) {
         c.easy_edit = true;
     else if (key == "--one-sheet")
         c.one_sheet = true;
+    else if (key == "--ocr")
+        c.ocr = true;
     else if (key == "--range")
         c.split_mode = 2;
     else if (key == "--advanced")
@@ -138,6 +141,10 @@ std::optional<convert_command> parse_command_line(const std::vector<std::string>
     }
     if (c.files.empty()) {
         error = "no file given";
+        return std::nullopt;
+    }
+    if (c.ocr && c.command != "docx" && c.command != "xlsx" && c.command != "txt") {
+        error = "--ocr makes docx, xlsx or txt";
         return std::nullopt;
     }
     return c;

@@ -9,7 +9,8 @@
 // Options: -o <output> (a file, or a folder for outputs of several files), --exclude <1,2,...>,
 // --one-image, --dpi <n>, --password <text>, --every <n>, --at <n,n,...>, --range,
 // --advanced, --quality <n>, --uniform height|width, --compress, --one-page,
-// --timeout <seconds>, --workers <n>.
+// --timeout <seconds>, --workers <n>, --ocr (docx, xlsx, txt: recognise the text of scanned pages
+// or JPEG and PNG images on this machine).
 
 #include <filesystem>
 #include <optional>
@@ -25,6 +26,7 @@ struct convert_command {
     std::vector<int> excluded;
     bool easy_edit = false; // doc, docx, pptx: flowing, editable text instead of the page layout
     bool one_sheet = false; // xls, xlsx: every page into one worksheet
+    bool ocr = false;       // docx, xlsx, txt: text recognised from the page images
     bool one_image = false;
     int dpi = 300;
     std::string password;
@@ -41,7 +43,8 @@ struct convert_command {
     int workers = 0;
 };
 
-// nullopt with `error` set for an unknown command or option, a missing value or no file.
+// nullopt with `error` set for an unknown command or option, a missing value, no file, or --ocr
+// with a command other than docx, xlsx and txt.
 std::optional<convert_command> parse_command_line(const std::vector<std::string>& args,
                                                   std::string& error);
 

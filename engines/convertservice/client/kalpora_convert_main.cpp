@@ -6,7 +6,8 @@
 // service that ends in the middle of a job fails that file alone: its temporary files are removed,
 // a new service is started and the remaining files go on. Files whose names the protocol's text
 // cannot carry, and protected PDFs opened with --password, reach the service as stand-ins in a
-// private folder (staging.h); results are moved to the names printed.
+// private folder (staging.h); results are moved to the names printed. With --ocr, docx, xlsx and
+// txt come from text recognised on this machine by ocrdoc.exe (local_ocr.h).
 
 #include <cstdio>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "convertservice/client/command_line.h"
 #include "convertservice/client/convert_client.h"
 #include "convertservice/client/failure_words.h"
+#include "convertservice/client/local_ocr.h"
 #include "convertservice/client/native_names.h"
 #include "convertservice/client/partial_files.h"
 #include "convertservice/client/staging.h"
@@ -238,6 +240,8 @@ private:
     outcome one(const fs::path& f) {
         const auto& cmd = c_.command;
         std::string error;
+        if (c_.ocr)
+            return ocr(f);
         if (cmd == "count" || cmd == "scanned" || cmd == "office-count") {
             const auto in = service_input(f, false, error);
             if (in.empty())
@@ -292,6 +296,56 @@ private:
             });
         }
         return operation(f);
+    }
+
+    // The page images of an --ocr input: the image itself, or the pages the service renders
+    // for recognition into a private folder. Empty, with the outcome of the failure in `o`.
+    std::vector<fs::path> ocr_pages(const fs::path& f, outcome& o) {
+        std::string error;
+        const bool image = convertservice::is_page_image(f);
+        const auto in = service_input(f, !image, error);
+        if (in.empty()) {
+            o = failed(error);
+            return {};
+        }
+        if (image)
+            return {in};
+        const auto folder = staging_.folder(error);
+        if (folder.empty()) {
+            o = failed(error);
+            return {};
+        }
+        o = call(RPC_PDF_TO_JPEG_PAGES,
+                 s_pdf_to_jpeg_pages_request{gbk(in), gbk(folder), c_.excluded}, f, folder, true);
+        if (!o.error.empty() || o.result->iReturnValue != 0)
+            return {};
+        auto pages = convertservice::page_images_in(folder);
+        if (pages.empty())
+            o = failed("the service made no page image of this file");
+        return pages;
+    }
+
+    outcome ocr(const fs::path& f) {
+        std::string error;
+        const auto out = place(f, "." + c_.command, false, error);
+        if (out.empty())
+            return failed(error);
+        outcome o;
+        const auto pages = ocr_pages(f, o);
+        if (pages.empty())
+            return o;
+        const auto target = service_output(out, false, error);
+        if (target.empty())
+            return failed(error);
+        std::cout << "started " << f.string() << std::endl;
+        const auto run =
+            convertservice::run_ocrdoc(platform::executable_path().parent_path() / "ocrdoc.exe",
+                                       c_.command, target, c_.one_sheet, pages, timeout_);
+        if (auto why = convertservice::ocr_failure_words(run); !why.empty())
+            return failed(why);
+        if (target != out && !convertservice::deliver(target, out, error))
+            return failed(error);
+        return {S_RPC_RESULT{}, out, false};
     }
 
     outcome operation(const fs::path& f) {
