@@ -97,8 +97,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PDF conversion workbench for the desktop"
 set(CPACK_PACKAGE_DESCRIPTION
     "Kalpora converts PDF files to Word, Excel, PowerPoint, images, CAD drawings, HTML and text,\n"
     "office documents and images to PDF, merges, splits, compresses, encrypts and decrypts PDF\n"
-    "files, and recognises text in images. Every file is a job with its own row in the window;\n"
-    "kalpora-convert does the same work from a terminal.")
+    "files, and recognises text in images. Every file is a job with its own row in the window,\n"
+    "and kalpora-convert does the same work from a terminal.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "Kalpora maintainers <maintainers@kalpora.cn>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.kalpora.cn/")

@@ -12,6 +12,7 @@
 #      in the user's state folder, the settings and the user's own key are private, and the user
 #      record sealed with the installation's key was sealed again with the user's.
 # Usage: package_test.sh BUILD_FOLDER SEAL_RECORD_PROGRAM   (exit 77: skipped)
+# KALPORA_PACKAGE_DEB names a package made already, which is then tested instead.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 sealer=$2
@@ -36,12 +37,17 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 
-step "building the package"
-rm -f "$build"/packages/kalpora_*.deb
-(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
-debs=("$build"/packages/kalpora_*.deb)
-[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "no single kalpora_*.deb in $build/packages"
-deb=${debs[0]}
+if [[ -n ${KALPORA_PACKAGE_DEB:-} ]]; then
+    deb=$KALPORA_PACKAGE_DEB # a package made already (scripts/package)
+else
+    step "building the package"
+    rm -f "$build"/packages/kalpora_*.deb
+    (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log"; fail "cpack failed"; }
+    debs=("$build"/packages/kalpora_*.deb)
+    [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "no single kalpora_*.deb in $build/packages"
+    deb=${debs[0]}
+fi
 echo "$deb"
 
 step "control fields and contents"
@@ -172,7 +178,9 @@ second=0
 first_status=0
 wait "$first" || first_status=$?
 [[ $first_status == 0 ]] || fail "the first run ended with $first_status: $(cat "$transcript" "$work/first.out")"
-grep -q "^done" "$transcript" || fail "the script did not finish: $(cat "$transcript")"
+# The exit dialog's steps run inside its loop, so the order of the last lines varies; every step
+# must have passed.
+[[ $(grep -c '^ok ' "$transcript") == 6 ]] || fail "not every step passed: $(cat "$transcript")"
 
 step "the user's files"
 state=$home/.local/state/kalpora/log
