@@ -1,0 +1,198 @@
+// The other-to-PDF page of the real workbench with the real conversion service: a Word document,
+// a workbook and a presentation that LibreOffice writes for the test, each converted in its own
+// group, and three images merged into one PDF. Every output must be whole (qpdf --check) and have
+// the pages of its source.
+//
+// KALPORA_SHOTS_DIR, when set, names a folder that receives pictures of the page with rows in
+// every state (for looking at, never compared).
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "program_installation.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program with the test's environment, its standard output into `out` (when given); the
+// exit status, -1 when it could not start or did not exit normally.
+int run_program(const std::vector<std::string>& argv, const fs::path& out = {}) {
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    const std::string target = out.empty() ? std::string("/dev/null") : out.string();
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The page count of a PDF that qpdf finds whole; -1 when it is missing or damaged.
+int whole_pdf_pages(const fs::path& pdf, const fs::path& scratch) {
+    if (!fs::exists(pdf) || run_program({"qpdf", "--check", pdf.string()}) != 0)
+        return -1;
+    const fs::path out = scratch / "npages.txt";
+    if (run_program({"qpdf", "--show-npages", pdf.string()}, out) != 0)
+        return -1;
+    return std::atoi(test_support::read_file(out).c_str());
+}
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string big_endian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+    return big_endian(static_cast<std::uint32_t>(data.size())) + type + data +
+           big_endian(crc32(type + data));
+}
+
+// A 120 x 80 PNG of one colour, its pixels in one stored (uncompressed) deflate block.
+std::string png(int red, int green, int blue) {
+    constexpr int width = 120;
+    constexpr int height = 80;
+    std::string pixels;
+    for (int y = 0; y < height; ++y) {
+        pixels += '\0'; // no filter
+        for (int x = 0; x < width; ++x)
+            pixels += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+    }
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const unsigned char byte : pixels) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto size = static_cast<std::uint16_t>(pixels.size());
+    std::string zlib = {'\x78',
+                        '\x01',
+                        '\x01',
+                        static_cast<char>(size & 0xFF),
+                        static_cast<char>(size >> 8),
+                        static_cast<char>(~size & 0xFF),
+                        static_cast<char>((~size >> 8) & 0xFF)};
+    zlib += pixels + big_endian((b << 16) | a);
+    const std::string header =
+        big_endian(width) + big_endian(height) + std::string("\x08\x02\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
+           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+}
+
+// The test's documents in `dir`: the office documents written by LibreOffice, three images.
+void make_documents(const test_support::temp_dir& dir) {
+    dir.write("two pages.html", "<html><body><p>First page text.</p>"
+                                "<p style=\"page-break-before:always\">Second page text.</p>"
+                                "</body></html>");
+    dir.write("sheet.csv", "name,value\nalpha,1\nbravo,2\n");
+    dir.write("red.png", png(200, 40, 40));
+    dir.write("green.png", png(40, 160, 60));
+    dir.write("blue.png", png(40, 60, 200));
+    const fs::path& d = dir.path();
+    const std::string profile = "-env:UserInstallation=file://" + (d / "profile").string();
+    const auto soffice = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"soffice", profile, "--headless"});
+        args.insert(args.end(), {"--outdir", d.string()});
+        run_program(args);
+    };
+    soffice({"--convert-to", "docx:MS Word 2007 XML", (d / "two pages.html").string()});
+    soffice({"--convert-to", "xlsx", (d / "sheet.csv").string()});
+    soffice({"--convert-to", "pdf", (d / "two pages.html").string()});
+    soffice(
+        {"--infilter=impress_pdf_import", "--convert-to", "pptx", (d / "two pages.pdf").string()});
+}
+
+// Steps that convert what was dropped with the group's button and close the finished dialog.
+void convert_group(std::vector<std::string>& steps, const std::string& option, int group,
+                   const std::string& dropped, const std::string& shots) {
+    const std::string n = std::to_string(group);
+    steps.insert(steps.end(), {"click " + option, "drop " + dropped,
+                               "wait 30 visible " + std::string(group == 1   ? "img2PdfList"
+                                                                : group == 0 ? "word2PdfList"
+                                                                : group == 2 ? "ppt2PdfList"
+                                                                             : "excel2PdfList")});
+    if (!shots.empty())
+        steps.push_back("shot " + shots + "/group" + n + "_waiting.png");
+    steps.push_back("click convertBtn" + n);
+    if (!shots.empty())
+        steps.push_back("shot " + shots + "/group" + n + "_converting.png");
+    steps.insert(steps.end(), {"wait 180 window dlg/openDlg.xml", "click closeBtn",
+                               "wait 10 visible convertBtn" + n});
+    if (!shots.empty())
+        steps.push_back("shot " + shots + "/group" + n + "_done.png");
+}
+
+TEST(other2pdf_window, converts_documents_of_every_group_and_merges_images) {
+    test_support::temp_dir made;
+    make_documents(made);
+    for (const char* name :
+         {"two pages.docx", "sheet.xlsx", "two pages.pptx", "red.png", "green.png", "blue.png"})
+        ASSERT_TRUE(fs::exists(made.path() / name)) << "LibreOffice did not make " << name;
+
+    test_support::http_server server;
+    program_test::program_installation install(server, program_test::service_kind::real);
+    const fs::path docs = install.documents();
+    for (const char* name :
+         {"two pages.docx", "sheet.xlsx", "two pages.pptx", "red.png", "green.png", "blue.png"})
+        fs::copy_file(made.path() / name, docs / name);
+    const char* shots_env = std::getenv("KALPORA_SHOTS_DIR");
+    const std::string shots = shots_env == nullptr ? "" : shots_env;
+
+    std::vector<std::string> steps = {"window MainWindow.xml", "sleep 3", "click file2PdfBtn",
+                                      "page 2"};
+    convert_group(steps, "fromWordOpt", 0, (docs / "two pages.docx").string(), shots);
+    convert_group(steps, "fromPptOpt", 2, (docs / "two pages.pptx").string(), shots);
+    convert_group(steps, "fromExcelOpt", 3, (docs / "sheet.xlsx").string(), shots);
+    convert_group(steps, "fromImageOpt", 1,
+                  (docs / "red.png").string() + "\t" + (docs / "green.png").string() + "\t" +
+                      (docs / "blue.png").string(),
+                  shots);
+    steps.insert(steps.end(), {"click closeBtn", "click okBtn"});
+
+    ASSERT_EQ(install.run(steps, std::chrono::seconds(600)), 0)
+        << (install.failed_steps().empty() ? std::string("no step failed")
+                                           : install.failed_steps().front());
+
+    test_support::temp_dir scratch;
+    EXPECT_EQ(whole_pdf_pages(docs / "two pages.pdf", scratch.path()), 2);
+    EXPECT_EQ(whole_pdf_pages(docs / "two pages(0).pdf", scratch.path()), 2)
+        << "the presentation's PDF beside the Word document's";
+    EXPECT_EQ(whole_pdf_pages(docs / "sheet.pdf", scratch.path()), 1);
+    EXPECT_EQ(whole_pdf_pages(docs / "red.pdf", scratch.path()), 3)
+        << "one PDF named after the first image";
+    EXPECT_FALSE(fs::exists(docs / "green.pdf"));
+    EXPECT_FALSE(fs::exists(docs / "blue.pdf"));
+}
+
+} // namespace
