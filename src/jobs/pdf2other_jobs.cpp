@@ -8,6 +8,7 @@
 #include "backends/process_thread_pool.h"
 #include "foundation/log.h"
 #include "jobs/outcome_report.h"
+#include "jobs/pdf2other_ocr.h"
 #include "jobs/pdf2other_rules.h"
 #include "platform/system_info.h"
 #include "service_link/aspose_service.h"
@@ -38,7 +39,11 @@ Pdf2OtherJobs::Pdf2OtherJobs(CPDF2OtherList& list, CAsposeService& service, s_pd
       ocr_pool_(std::make_shared<backends::CProcessThreadPool>(1)),
       cad_pool_(std::make_shared<backends::CProcessThreadPool>(pool_size(setup_.pool_threads))),
       count_pool_(std::make_shared<backends::CProcessThreadPool>(pool_size(setup_.pool_threads))),
-      subscription_(service, this, [this](S_RPC_RESULT& result) { on_service_result(result); }) {}
+      subscription_(service, this, [this](S_RPC_RESULT& result) { on_service_result(result); }) {
+    if (!setup_.ocr.to_document && !setup_.ocr.to_text) {
+        setup_.ocr = pdf2other_ocr(service_, setup_.helper_dir);
+    }
+}
 
 Pdf2OtherJobs::~Pdf2OtherJobs() {
     subscription_.reset();

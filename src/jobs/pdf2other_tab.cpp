@@ -390,3 +390,16 @@ void CPdf2OtherTab::add_file(const std::string& path) {
         show_list(true);
     }
 }
+
+namespace jobs {
+
+std::unique_ptr<CTabUI> make_pdf2other_tab(toolkit::WindowImplBase& window, TabDialogs& dialogs,
+                                           boost::asio::io_context& timers,
+                                           ExportFolder export_folder) {
+    s_pdf2other_setup setup;
+    setup.export_folder = std::move(export_folder);
+    return std::make_unique<CPdf2OtherTab>(CAsposeService::instance(), timers, dialogs, window,
+                                           std::move(setup));
+}
+
+} // namespace jobs

@@ -89,3 +89,13 @@ private:
     std::unique_ptr<jobs::Pdf2OtherJobs> jobs_;
     std::unique_ptr<jobs::ProgressAnimation> progress_; // destroyed before the jobs it steps
 };
+
+namespace jobs {
+
+// The page as the workbench makes it: the process-wide conversion service, helpers from the
+// program folder, the export folder as the main window says.
+std::unique_ptr<CTabUI> make_pdf2other_tab(toolkit::WindowImplBase& window, TabDialogs& dialogs,
+                                           boost::asio::io_context& timers,
+                                           ExportFolder export_folder);
+
+} // namespace jobs

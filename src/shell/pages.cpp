@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "jobs/other2pdf_tab.h"
+#include "jobs/pdf2other_tab.h"
 #include "jobs/pdf_options_tab.h"
 #include "shell/home_tab.h"
 #include "shell/main_window.h"
@@ -38,7 +39,13 @@ std::unique_ptr<CTabUI> make_page(int page, const page_context& context) {
     case 0:
         return std::make_unique<CHomeTab>();
     case 1:
-        return std::make_unique<layout_page>("PdfToOtherTab.xml");
+        return jobs::make_pdf2other_tab(
+            context.window, context.dialogs, context.timers.context(), [&window = context.window] {
+                const auto* main = dynamic_cast<const CMainWindow*>(&window);
+                return main ? jobs::s_export_choice{main->use_custom_export_dir(),
+                                                    main->custom_export_dir()}
+                            : jobs::s_export_choice{};
+            });
     case 2:
         return std::make_unique<COther2PdfTab>(jobs::other2pdf_program_setup(
             context.timers.context(), context.dialogs, context.window, [&window = context.window] {
