@@ -341,8 +341,11 @@ private:
         const auto run =
             convertservice::run_ocrdoc(platform::executable_path().parent_path() / "ocrdoc.exe",
                                        c_.command, target, c_.one_sheet, pages, timeout_);
-        if (auto why = convertservice::ocr_failure_words(run); !why.empty())
+        if (auto why = convertservice::ocr_failure_words(run); !why.empty()) {
+            // A helper killed in the middle of writing leaves its temporary file.
+            convertservice::remove_partial_files(target, false);
             return failed(why);
+        }
         if (target != out && !convertservice::deliver(target, out, error))
             return failed(error);
         return {S_RPC_RESULT{}, out, false};

@@ -7,6 +7,7 @@
 
 #include "program_test.h"
 #include "scan_samples.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ TEST_F(ConvertOcr, TurnsAPageImageIntoAnExcelTable) {
     scan_pdf_page(dir.path() / "table.pdf", dir.path() / "表格 scan.png", -0.6, 20);
     ASSERT_EQ(run({"xlsx", "--ocr", path("表格 scan.png")}), 0);
     EXPECT_GE(cells_in_place(sample_table(), sheet_cells(dir.path() / "表格 scan.xlsx")), 0.95);
+    // Text: the rows in reading order, a row's cells apart by tabs.
+    ASSERT_EQ(run({"txt", "--ocr", path("表格 scan.png")}), 0);
+    const auto text = test_support::read_file(dir.path() / "表格 scan.txt");
+    EXPECT_NE(text.find("Apples\tNorth\t120\t3.5\n"), std::string::npos) << text;
 }
 
 TEST_F(ConvertOcr, RefusesWhatItCannotMakeAndFailsOnWhatItCannotRead) {

@@ -45,7 +45,7 @@ TEST(ScannedLayout, BodyLinesShareOneSizeAndTallerLinesClusterByLevel) {
     ASSERT_EQ(sizes.size(), lines.size());
     EXPECT_EQ(sizes[2], sizes[3]);
     EXPECT_EQ(sizes[2], sizes[4]);
-    EXPECT_NEAR(sizes[2], 10, 0.5); // 42 pixels at 300 dpi
+    EXPECT_NEAR(sizes[2], 10.5, 0.25); // 42 pixels at 300 dpi: 10 points of box, 0.95 em
     EXPECT_EQ(sizes[0], sizes[1]);
     EXPECT_GT(sizes[5], sizes[2]);
     EXPECT_LT(sizes[5], sizes[0]);

@@ -1,0 +1,87 @@
+// Scanned pages made ready for recognition: the slant measured and taken out, the ruling lines of
+// a table found through noise (and nothing taken for a rule on a page of text), the empty cells
+// of a table told apart from those that hold text.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "ocrdoc/empty_cells.h"
+#include "ocrdoc/page_image.h"
+#include "scan_samples.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace ocrdoc_test;
+
+ocrdoc::PreparedPage prepared(const std::filesystem::path& png) {
+    std::string error;
+    auto page = ocrdoc::read_page_image(png, error);
+    EXPECT_TRUE(page) << error;
+    return page ? ocrdoc::prepare_page(std::move(*page)) : ocrdoc::PreparedPage{};
+}
+
+size_t count(const std::vector<ocrdoc::RulingLine>& lines, bool horizontal) {
+    size_t n = 0;
+    for (const auto& l : lines)
+        n += l.horizontal == horizontal;
+    return n;
+}
+
+TEST(PageImage, LevelsASlantedTableAndFindsEveryRuleThroughTheNoise) {
+    test_support::temp_dir dir;
+    write_table_pdf(dir.path() / "table.pdf", sample_table());
+    struct Case {
+        double degrees;
+        int noise;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.7, 30}, Case{-1.5, 30}, Case{2.5, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, noise " << c.noise);
+        scan_pdf_page(dir.path() / "table.pdf", dir.path() / "table.png", c.degrees, c.noise);
+        const auto page = prepared(dir.path() / "table.png");
+        EXPECT_NEAR(page.dpi, 300, 0.5);
+        EXPECT_NEAR(std::fabs(page.skew), std::fabs(c.degrees), 0.15);
+        // 11 rules across, 5 down, each whole: no rule broken into pieces by the noise.
+        EXPECT_EQ(count(page.rules.lines, true), 11u);
+        EXPECT_EQ(count(page.rules.lines, false), 5u);
+        for (const auto& l : page.rules.lines)
+            EXPECT_GT(l.horizontal ? l.box.width() : l.box.height(), 1100);
+    }
+}
+
+TEST(PageImage, TakesNoStrokeOfTextForARule) {
+    test_support::temp_dir dir;
+    write_columns_pdf(dir.path() / "columns.pdf", sample_columns());
+    scan_pdf_page(dir.path() / "columns.pdf", dir.path() / "columns.png", 1.0, 40);
+    EXPECT_TRUE(prepared(dir.path() / "columns.png").rules.lines.empty());
+}
+
+TEST(PageImage, RefusesWhatIsNoImage) {
+    test_support::temp_dir dir;
+    const auto file = dir.write("page.png", "\x89PNG but nothing after it");
+    std::string error;
+    EXPECT_FALSE(ocrdoc::read_page_image(file, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    EXPECT_FALSE(ocrdoc::read_page_image(dir.path() / "missing.png", error));
+}
+
+TEST(EmptyCells, AreTheCellsNoLineFallsIn) {
+    ocrdoc::ScannedPage page;
+    page.width = 2480;
+    page.height = 3508;
+    for (int y : {600, 720, 840})
+        page.rules.push_back({{300, y - 2, 1220, y + 2}, true});
+    for (int x : {300, 760, 1220})
+        page.rules.push_back({{x - 2, 600, x + 2, 840}, false});
+    page.lines = {{"Item", {330, 640, 460, 680}, 0.9f},
+                  {"Pears", {330, 760, 500, 800}, 0.9f},
+                  {"45", {790, 760, 850, 800}, 0.9f}};
+    const auto empty = ocrdoc::empty_cells(page);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_NEAR(empty[0].left, 760, 1);
+    EXPECT_NEAR(empty[0].top, 600, 1);
+    EXPECT_NEAR(empty[0].right, 1220, 1);
+    EXPECT_NEAR(empty[0].bottom, 720, 1);
+}
+
+} // namespace
