@@ -32,6 +32,15 @@ std::optional<fs::path> make_private_folder() {
     return fs::path(pattern);
 }
 
+// ONNX Runtime touches hundreds of megabytes afresh on a page's first run; on transparent huge
+// pages that costs a thirtieth of the page faults and half the time of the first page.
+std::string recogniser_tunables() {
+    std::string value = "glibc.malloc.hugetlb=1";
+    if (const char* own = std::getenv("GLIBC_TUNABLES"); own && *own)
+        value = std::string(own) + ":" + value;
+    return "GLIBC_TUNABLES=" + value;
+}
+
 ReadFailure failed(std::string message) {
     return ReadFailure{FailureKind::engine_failed, std::move(message)};
 }
@@ -61,7 +70,8 @@ std::optional<ReadFailure> PpocrReader::ensure_started() {
     }
     const auto threads = std::to_string(std::max(1, options_.threads));
     auto process = RecogniserProcess::start(
-        install->node, {install->program.string(), install->modules.string(), threads}, why);
+        install->node, {install->program.string(), install->modules.string(), threads},
+        {recogniser_tunables()}, why);
     if (!process)
         return failed(why);
     const auto ready = process->ask("", kStartTimeout, why);

@@ -19,7 +19,8 @@ namespace {
 constexpr size_t kLongestReply = 64 * 1024 * 1024;
 
 // After fork, before exec: only async-signal-safe calls.
-[[noreturn]] void become_child(int socket, pid_t parent, const char* program, char* const* argv) {
+[[noreturn]] void become_child(int socket, pid_t parent, const char* program, char* const* argv,
+                               char* const* envp) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(127); // the parent has already ended
@@ -29,7 +30,7 @@ constexpr size_t kLongestReply = 64 * 1024 * 1024;
     if (::dup2(socket, 0) < 0 || ::dup2(socket, 1) < 0)
         ::_exit(127);
     ::close_range(3, ~0U, 0);
-    ::execve(program, argv, environ);
+    ::execve(program, argv, envp);
     ::_exit(127);
 }
 
@@ -44,6 +45,30 @@ void await_exit(pid_t pid, std::chrono::milliseconds limit) {
     ::close(fd);
 }
 
+// This process's environment with the settings in place of the variables they name.
+std::vector<std::string> environment_with(const std::vector<std::string>& settings) {
+    std::vector<std::string> out;
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable(*entry);
+        bool replaced = false;
+        for (const auto& setting : settings)
+            replaced = replaced || name_of(setting) == name_of(variable);
+        if (!replaced)
+            out.push_back(variable);
+    }
+    out.insert(out.end(), settings.begin(), settings.end());
+    return out;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& pieces) {
+    std::vector<char*> out;
+    for (auto& piece : pieces)
+        out.push_back(piece.data());
+    out.push_back(nullptr);
+    return out;
+}
+
 std::string describe_exit(int status) {
     if (WIFSIGNALED(status))
         return "the recogniser was ended by signal " + std::to_string(WTERMSIG(status));
@@ -56,13 +81,14 @@ std::string describe_exit(int status) {
 
 std::optional<RecogniserProcess> RecogniserProcess::start(const std::filesystem::path& program,
                                                           const std::vector<std::string>& arguments,
+                                                          const std::vector<std::string>& settings,
                                                           std::string& error) {
+    // Everything the child needs is made before fork: after it, nothing may allocate.
     std::vector<std::string> pieces{program.string()};
     pieces.insert(pieces.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& piece : pieces)
-        argv.push_back(piece.data());
-    argv.push_back(nullptr);
+    auto argv = pointers_to(pieces);
+    auto variables = environment_with(settings);
+    auto envp = pointers_to(variables);
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -72,7 +98,7 @@ std::optional<RecogniserProcess> RecogniserProcess::start(const std::filesystem:
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        become_child(pair[1], parent, pieces.front().c_str(), argv.data());
+        become_child(pair[1], parent, pieces.front().c_str(), argv.data(), envp.data());
     const int fork_error = errno;
     ::close(pair[1]);
     if (pid < 0) {

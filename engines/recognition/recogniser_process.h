@@ -21,10 +21,12 @@ namespace recognition {
 
 class RecogniserProcess {
 public:
-    // Starts `program` with `arguments` (argv[1..]). Empty optional with `error` set when it
-    // cannot be started.
+    // Starts `program` with `arguments` (argv[1..]) and this process's environment, where each
+    // "NAME=value" of `settings` replaces the variable's value. Empty optional with `error` set
+    // when it cannot be started.
     static std::optional<RecogniserProcess> start(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments,
+                                                  const std::vector<std::string>& settings,
                                                   std::string& error);
     RecogniserProcess(RecogniserProcess&& other) noexcept;
     RecogniserProcess& operator=(RecogniserProcess&&) = delete;

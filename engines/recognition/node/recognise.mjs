@@ -47,6 +47,8 @@ async function loadModels() {
     interOpNumThreads: 1,
     executionMode: 'sequential',
     graphOptimizationLevel: 'all',
+    // Planned memory for one input size costs more than it saves when every page's size differs.
+    enableMemPattern: false,
   };
   const detection = await ort.InferenceSession.create(
     path.join(assets, 'ch_PP-OCRv4_det_infer.onnx'),
@@ -88,11 +90,13 @@ function readPgm(file) {
 }
 
 // The page shrunk by area averaging to a size the detection model takes (multiples of 32),
-// normalised per channel as the model was trained.
+// normalised per channel as the model was trained; sx and sy: map pixels per page pixel.
 function detectionInput(ort, page, scale) {
-  const width = Math.max(32, Math.round((page.width * scale) / 32) * 32);
-  const height = Math.max(32, Math.round((page.height * scale) / 32) * 32);
-  const small = resizeArea(page, width, height);
+  const width = Math.max(32, Math.ceil((page.width * scale) / 32) * 32);
+  const height = Math.max(32, Math.ceil((page.height * scale) / 32) * 32);
+  const factor = Math.round(1 / scale);
+  const whole = factor >= 2 && Math.abs(1 / scale - factor) < 1e-6;
+  const small = whole ? resizeBlocks(page, width, height, factor) : resizeArea(page, width, height);
   const mean = [0.485, 0.456, 0.406];
   const std = [0.229, 0.224, 0.225];
   const plane = width * height;
@@ -103,7 +107,13 @@ function detectionInput(ort, page, scale) {
     const offset = c * plane;
     for (let i = 0; i < plane; i++) data[offset + i] = lut[small[i]];
   }
-  return { tensor: new ort.Tensor('float32', data, [1, 3, height, width]), width, height };
+  return {
+    tensor: new ort.Tensor('float32', data, [1, 3, height, width]),
+    width,
+    height,
+    sx: whole ? 1 / factor : width / page.width,
+    sy: whole ? 1 / factor : height / page.height,
+  };
 }
 
 // Box filter resize (each target pixel the mean of the source pixels it covers).
@@ -127,6 +137,28 @@ function resizeArea(page, width, height) {
       }
     }
     for (let x = 0; x < width; x++) out[y * width + x] = Math.round(row[x] / (y1 - y0));
+  }
+  return out;
+}
+
+// Blocks of factor x factor pixels, for a whole factor (the usual case) in a tenth of the time;
+// the map is then exactly 1/factor of the page, padded to its size with the page's edge.
+function resizeBlocks(page, width, height, factor) {
+  const out = new Uint8Array(width * height);
+  const sums = new Uint32Array(width);
+  const area = factor * factor;
+  const pw = page.width;
+  const px = page.pixels;
+  for (let y = 0; y < height; y++) {
+    sums.fill(0);
+    for (let k = 0; k < factor; k++) {
+      const row = Math.min(page.height - 1, y * factor + k) * pw;
+      for (let x = 0; x < width; x++) {
+        const x0 = x * factor;
+        for (let i = 0; i < factor; i++) sums[x] += px[row + Math.min(pw - 1, x0 + i)];
+      }
+    }
+    for (let x = 0; x < width; x++) out[y * width + x] = (sums[x] + (area >> 1)) / area;
   }
   return out;
 }
@@ -343,9 +375,7 @@ async function detect(models, page, scale) {
   const input = detectionInput(models.ort, page, scale);
   const detected = await models.detection.run({ [models.detection.inputNames[0]]: input.tensor });
   const map = detected[models.detection.outputNames[0]].data;
-  // The map is at the model's input size, which rounding made slightly off the exact scale.
-  const sx = input.width / page.width;
-  const sy = input.height / page.height;
+  const { sx, sy } = input;
   return findRegions(map, input.width, input.height).map((r) => ({
     ...r,
     cx: r.cx / sx,
