@@ -1,12 +1,14 @@
 #include "cloud/ocr_service.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "cloud/ocr_requests.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
 #include "foundation/install_settings.h"
 #include "foundation/log.h"
+#include "platform/encoding.h"
 #include "service_link/aspose_service.h"
 
 namespace {
@@ -28,6 +30,13 @@ std::vector<std::string> page_images(const std::string& folder, const std::strin
         from = comma + 1;
     }
     return pages;
+}
+
+// The service sends nothing back for a request about a missing file, so such a job would wait
+// for ever: it fails as the service would have failed it.
+bool source_exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(platform::native_path(path), error);
 }
 
 } // namespace
@@ -68,6 +77,8 @@ int COcrService::wait_service(int task_id) {
 int COcrService::image_to_document(const cloud::OcrImageJob& job,
                                    backends::CProcessThreadPool* local_pool) {
     try {
+        if (!source_exists(job.source_path))
+            return -2;
         utility::create_dir(utility::zoomdir_dir());
         const std::string jpeg = utility::zoomdir_dir() + std::to_string(job.index) + ".jpg";
         if (const int status =
@@ -89,6 +100,8 @@ int COcrService::image_to_document(const cloud::OcrImageJob& job,
 int COcrService::pdf_to_document(const cloud::OcrPdfJob& job, bool one_sheet,
                                  backends::CProcessThreadPool* local_pool) {
     try {
+        if (!source_exists(job.source_path))
+            return -2;
         const std::string folder = utility::zoomdir_dir() + std::to_string(job.index) + "/";
         utility::create_dir(folder);
         if (const int status = wait_service(service_.pdf_to_jpeg_pages(
