@@ -74,8 +74,10 @@ bool Pdf2OtherJobs::add_file(const std::string& path) {
     }
     if (service_.is_ready()) {
         item->task_id = service_.pdf_page_count(path, item->index, this);
+        remember_task(item->index, item->task_id);
         if (scan_checks_ <= kScanCheckAllowance) {
             item->task_id = service_.pdf_is_scanned(path, item->index, this);
+            remember_task(item->index, item->task_id);
             ++scan_checks_;
         }
     } else {
@@ -158,6 +160,28 @@ int Pdf2OtherJobs::start_checked() {
 void Pdf2OtherJobs::start_service_job(const pdf2other_item& item) {
     item->task_id = service_.pdf_to_other(item->target_format, item->source_path, item->output_path,
                                           item->excluded_pages, choice_.options, item->index, this);
+    remember_task(item->index, item->task_id);
+}
+
+void Pdf2OtherJobs::remember_task(int index, int task_id) {
+    const std::lock_guard lock(tasks_mutex_);
+    tasks_[index].push_back(task_id);
+}
+
+void Pdf2OtherJobs::cancel_tasks_of(int index) {
+    std::vector<int> ids;
+    {
+        const std::lock_guard lock(tasks_mutex_);
+        const auto found = tasks_.find(index);
+        if (found == tasks_.end()) {
+            return;
+        }
+        ids = std::move(found->second);
+        tasks_.erase(found);
+    }
+    for (const int id : ids) {
+        service_.cancel_rpc_task(id);
+    }
 }
 
 void Pdf2OtherJobs::start_cad_job(const pdf2other_item& item) {
@@ -259,7 +283,7 @@ void Pdf2OtherJobs::cancel_job(const pdf2other_item& item, bool removal) {
         *item->cancel_flag = true;
     }
     if (removal) {
-        service_.cancel_rpc_tasks_of_item(item->index);
+        cancel_tasks_of(item->index);
         count_pool_->cancel_task(item->index);
     } else {
         service_.cancel_rpc_task(item->task_id);

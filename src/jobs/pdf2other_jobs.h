@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -135,6 +136,10 @@ private:
     void start_cad_job(const pdf2other_item& item);
     void start_ocr_job(const pdf2other_item& item, bool to_text);
     void show_failure_words(const pdf2other_item& item, int code, const std::string& text);
+    // The service tasks this tab asked for an item. Indexes are per list, and cancelling by item
+    // index would reach other pages' tasks of the same index: the tab cancels its own by id.
+    void remember_task(int index, int task_id);
+    void cancel_tasks_of(int index);
 
     CPDF2OtherList& list_;
     CAsposeService& service_;
@@ -146,6 +151,8 @@ private:
     std::atomic<int> running_{0};
     std::atomic<int> scan_checks_{0};
     StartedJobs<S_PDF_2_OTHER_LIST_ITEM> started_;
+    std::mutex tasks_mutex_;                // guards tasks_
+    std::map<int, std::vector<int>> tasks_; // item index -> task ids asked for it
 
     std::shared_ptr<backends::CProcessThreadPool> ocr_pool_;
     std::shared_ptr<backends::CProcessThreadPool> cad_pool_;

@@ -331,3 +331,44 @@ TEST_F(pdf2other_unready_test, counts_pages_locally_and_waits_for_the_service) {
 
 } // namespace
 } // namespace pdf2other_test
+
+namespace pdf2other_test {
+namespace {
+
+// Item indexes are per list: deleting this page's row 0 must leave another owner's task of item
+// 0 alone.
+TEST_F(pdf2other_test, deleting_a_row_cancels_only_this_pages_tasks) {
+    std::mutex mutex;
+    std::vector<S_RPC_RESULT> got;
+    int owner = 0;
+    service_.register_listener(&owner, [&](S_RPC_RESULT& r) {
+        const std::lock_guard lock(mutex);
+        got.push_back(r);
+    });
+    const int task = service_.register_task({&owner, 0, 0, false});
+
+    const std::string a = text_pdf("a.pdf");
+    add({a});
+    ASSERT_EQ(item(a)->index, 0);
+    click_row(a, "delBtnL");
+    EXPECT_TRUE(jobs().list().is_empty());
+
+    S_RPC_RESULT answer;
+    answer.iKind = kFinalResult;
+    answer.iTaskID = task;
+    answer.iFuncID = RPC_PDF_TO_OTHER;
+    service_.post_result(answer);
+    wait_until(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return !got.empty();
+        },
+        "the other owner's result", 10);
+    service_.unregister_listener(&owner);
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].bCancelled);
+}
+
+} // namespace
+} // namespace pdf2other_test
