@@ -121,6 +121,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
 
-if(KALPORA_BUILD_TESTS)
+# A sanitizer build is no build to ship: its package is not tested.
+if(KALPORA_BUILD_TESTS AND NOT KALPORA_SANITIZE)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tests/packaging ${CMAKE_BINARY_DIR}/tests/packaging)
 endif()

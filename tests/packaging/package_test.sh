@@ -8,7 +8,8 @@
 #   3. An ordinary user (nobody when run as root; else the caller, with the program folder made
 #      read-only as an installed one is) converts a PDF with the installed kalpora-convert and back
 #      with the office suite, and starts the installed kalpora on the offscreen platform with a
-#      file; a second start with another file hands it to the first and ends with 1. The logs are
+#      PDF, which gets a row on the PDF-to-other page; a second start with another PDF hands it to
+#      the first and ends with 1, and the first's page then has that PDF's row. The logs are
 #      in the user's state folder, the settings and the user's own key are private, and the user
 #      record sealed with the installation's key was sealed again with the user's.
 # Usage: package_test.sh BUILD_FOLDER SEAL_RECORD_PROGRAM   (exit 77: skipped)
@@ -149,10 +150,14 @@ compgen -G "$home/.cache/kalpora/*/profile-*" >/dev/null ||
     fail "no office profile under ~/.cache/kalpora/: $(find "$home/.cache" -maxdepth 3)"
 
 step "kalpora: the window with a file, and a second start that hands it another"
+# The command line's a.pdf gets its row; the row is removed, so that the row of the PDF that the
+# second start hands over is the only one.
 cat >"$work/script" <<STEPS
 wait 60 page 1
-wait 60 visible pdfToOtherList
-wait 90 page 2
+wait 120 text fileNameL a
+click delBtnL
+wait 30 hidden pdfToOtherList
+wait 120 text fileNameL handed
 click closeBtn
 window dlg/ExitDlg.xml
 click okBtn
@@ -163,16 +168,18 @@ run_as_user "KALPORA_AUTOMATION=$work/script" "KALPORA_AUTOMATION_LOG=$transcrip
     timeout 300 "$root/usr/bin/kalpora" "$home/docs/a.pdf" >"$work/first.out" 2>&1 &
 first=$!
 pids+=("$first")
-for _ in $(seq 1 240); do
-    grep -q "visible pdfToOtherList" "$transcript" 2>/dev/null && break
+for _ in $(seq 1 400); do
+    grep -q "hidden pdfToOtherList" "$transcript" 2>/dev/null && break
     kill -0 "$first" 2>/dev/null || break
     sleep 0.5
 done
-grep -q "^ok wait 60 visible pdfToOtherList" "$transcript" 2>/dev/null ||
-    fail "the first start did not show a.pdf on the PDF-to-other page: $(cat "$transcript" "$work/first.out" 2>/dev/null)"
+grep -q "^ok wait 30 hidden pdfToOtherList" "$transcript" 2>/dev/null ||
+    fail "the first start did not list a.pdf on the PDF-to-other page: $(cat "$transcript" "$work/first.out" 2>/dev/null)"
 
+# Named relative to the second start's own folder; the first run has another.
+cp "$home/docs/a.pdf" "$home/docs/handed.pdf"
 second=0
-(cd "$home/docs" && run_as_user timeout 60 "$root/usr/bin/kalpora" a.docx) || second=$?
+(cd "$home/docs" && run_as_user timeout 60 "$root/usr/bin/kalpora" handed.pdf) || second=$?
 [[ $second == 1 ]] || fail "the second start ended with $second, not 1"
 
 first_status=0
@@ -180,16 +187,15 @@ wait "$first" || first_status=$?
 [[ $first_status == 0 ]] || fail "the first run ended with $first_status: $(cat "$transcript" "$work/first.out")"
 # The exit dialog's steps run inside its loop, so the order of the last lines varies; every step
 # must have passed.
-[[ $(grep -c '^ok ' "$transcript") == 6 ]] || fail "not every step passed: $(cat "$transcript")"
+[[ $(grep -c '^ok ' "$transcript") == 8 ]] || fail "not every step passed: $(cat "$transcript")"
 
 step "the user's files"
 state=$home/.local/state/kalpora/log
 debug_log=$(ls "$state"/Debug/*.log 2>/dev/null | head -n 1)
 [[ -n $debug_log ]] || fail "no debug log in $state/Debug"
 grep -q "KALPORA START" "$debug_log" || fail "the debug log has no start banner"
-grep -q "\[open_files\]page 1 .*takes 1 files" "$debug_log" || fail "a.pdf never reached page 1"
-grep -q "\[open_files\]page 2 fromWordOpt takes 1 files" "$debug_log" ||
-    fail "the second start's a.docx never reached page 2"
+[[ $(grep -c "\[open_files\]page 1 .*takes 1 files" "$debug_log") == 2 ]] ||
+    fail "the command line's and the second start's PDFs did not both reach page 1"
 [[ ! -e $root/usr/lib/kalpora/log ]] || fail "the program folder received a log folder"
 mode() { stat -c %a "$1"; }
 for folder in "$home/.local/state" "$home/.local/state/kalpora" "$state" \
