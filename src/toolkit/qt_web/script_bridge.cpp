@@ -5,18 +5,18 @@
 
 namespace toolkit::qt_web {
 
-QJsonValue script_bridge::jsToNative(const QVariantList& arguments) {
+QVariant script_bridge::jsToNative(const QJsonArray& arguments) {
     try {
-        if (arguments.size() != 2 || arguments[0].typeId() != QMetaType::QString ||
-            arguments[1].typeId() != QMetaType::QString || !on_call_)
-            return QJsonValue(QJsonValue::Null);
+        if (arguments.size() != 2 || !arguments[0].isString() || !arguments[1].isString() ||
+            !on_call_)
+            return QVariant();
         auto answer =
             on_call_(arguments[0].toString().toStdString(), arguments[1].toString().toStdString());
         if (!answer)
-            return QJsonValue(QJsonValue::Null);
-        return QJsonValue(QString::fromStdString(*answer));
+            return QVariant();
+        return QVariant(QString::fromStdString(*answer));
     } catch (const std::exception&) {
-        return QJsonValue(QJsonValue::Null);
+        return QVariant();
     }
 }
 

@@ -3,9 +3,9 @@
 // Its one method, jsToNative, hands two strings to the program's binding; the object cannot be
 // deleted from the page (deferred deletes are ignored; its owner deletes it).
 
-#include <QJsonValue>
+#include <QJsonArray>
+#include <QVariant>
 #include <QObject>
-#include <QVariantList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,9 +19,9 @@ public:
                                                              const std::string& second)>;
     explicit script_bridge(handler on_call) : on_call_(std::move(on_call)) {}
 
-    // Answers a string, or null (the page's wrapper turns it into undefined) when the call has not
-    // exactly two string arguments or the program has no answer.
-    Q_INVOKABLE QJsonValue jsToNative(const QVariantList& arguments);
+    // Answers a string, or null (an invalid variant; the page's wrapper turns it into undefined)
+    // when the call has not exactly two string arguments or the program has no answer.
+    Q_INVOKABLE QVariant jsToNative(const QJsonArray& arguments);
 
 protected:
     bool event(QEvent* event) override;
