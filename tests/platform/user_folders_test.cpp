@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         env_.set("HOME", home_.path().string());
         env_.set("XDG_CONFIG_HOME", std::nullopt);
+        env_.set("XDG_STATE_HOME", std::nullopt);
         env_.set("XDG_DESKTOP_DIR", std::nullopt);
         env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
     }
@@ -88,6 +89,14 @@ TEST_F(UserFolders, EnvironmentAndConfigHomeTakePrecedence) {
 
     env_.set("XDG_CONFIG_HOME", "relative/config"); // not absolute: ignored
     EXPECT_EQ(platform::config_home(), home_.path() / ".config");
+}
+
+TEST_F(UserFolders, StateHomeIsTheAbsoluteVariableElseUnderTheHomeFolder) {
+    EXPECT_EQ(platform::state_home(), home_.path() / ".local/state");
+    env_.set("XDG_STATE_HOME", "/srv/state");
+    EXPECT_EQ(platform::state_home(), "/srv/state");
+    env_.set("XDG_STATE_HOME", "relative/state"); // not absolute: ignored
+    EXPECT_EQ(platform::state_home(), home_.path() / ".local/state");
 }
 
 TEST(ExecutablePath, IsThisTestProgram) {
