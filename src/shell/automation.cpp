@@ -233,6 +233,11 @@ bool run_step(const std::string& step) {
         control->SetText(text);
         return true;
     }
+    if (verb == "image") {
+        auto* control = find_control(name);
+        return control && control->IsReallyVisible() &&
+               control->GetBkImage() == gbk(rest_of_line(words));
+    }
     if (verb == "shot" || verb == "screen") {
         auto* b = ui_loop::instance().get_backend();
         return b && b->save_picture(verb == "shot" ? newest_window() : nullptr, name);

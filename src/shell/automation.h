@@ -18,6 +18,8 @@
 //                       a file manager does; the current page takes them
 //   type NAME TEXT      sets the text of the named edit (the rest of the line, UTF-8)
 //   text NAME TEXT      the named control's text is TEXT (the rest of the line, UTF-8)
+//   image NAME IMAGE    the named control shows the image IMAGE (a skin image or one the program
+//                       registered, such as the avatar "headerimg.jpg") as its background
 //   wait SECONDS STEP   runs STEP again every 250 ms until it succeeds; fails after SECONDS
 //   sleep SECONDS       lets the program run for a while (to picture work in progress)
 // A step that opens a modal dialog does not hold the script up: the next steps run inside the
