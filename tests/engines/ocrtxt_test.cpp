@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ocrtxt/excluded_pages.h"
+#include "ocrtxt/page_text.h"
 #include "pdf_rendering.h"
 #include "pdf_writer.h"
 #include "platform/encoding.h"
@@ -19,6 +20,18 @@ TEST(ExcludedPages, ParsesNullAndCommaTerminatedLists) {
     EXPECT_EQ(ocrtxt::parse_excluded_pages("7,"), pages{7});
     for (const char* wrong : {"1,2", "a,", "0,", "-1,", ",", "1,,", "NULL"})
         EXPECT_FALSE(ocrtxt::parse_excluded_pages(wrong)) << wrong;
+}
+
+TEST(PageText, OneLineOfTextForEachRowOfThePage) {
+    recognition::PageText page;
+    page.lines = {{"项目名称", 100, 100, 300, 150, 1},
+                  {"负责人", 600, 104, 800, 152, 1},
+                  {"厂房改造", 100, 200, 300, 250, 1},
+                  {"right column", 900, 100, 1300, 150, 1}};
+    // The last line is a new column's first: it starts a line of its own though it is level
+    // with the first row.
+    EXPECT_EQ(ocrtxt::page_text(page), "项目名称 负责人\n厂房改造\nright column\n");
+    EXPECT_EQ(ocrtxt::page_text(recognition::PageText{}), "");
 }
 
 std::string line_of_text(const std::string& words) {
@@ -145,6 +158,62 @@ TEST_F(OcrTxtProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     });
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+} // namespace
+
+namespace {
+
+// ocrtxt.exe with each engine choice (KALPORA_OCR_ENGINE) on a page of English and Chinese lines.
+class OcrTxtEngineChoice : public engines_test::program_test,
+                           public ::testing::WithParamInterface<const char*> {
+protected:
+    OcrTxtEngineChoice() : program_test(ENGINE_PATH) {}
+    void SetUp() override {
+        if (std::string(GetParam()) == "ppocr")
+            if (const auto missing = recognition::missing_engine(
+                    recognition::Engine::ppocr,
+                    {.program_folder = std::filesystem::path(ENGINE_PATH).parent_path()}))
+                GTEST_SKIP() << "PP-OCRv4: " << missing->message;
+        ::setenv("KALPORA_OCR_ENGINE", GetParam(), 1);
+    }
+    void TearDown() override { ::unsetenv("KALPORA_OCR_ENGINE"); }
+};
+
+TEST_P(OcrTxtEngineChoice, ReadsEnglishAndChinese) {
+    const std::filesystem::path cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (!std::filesystem::exists(cjk))
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const std::string chinese = "城市的发展离不开交通的支持，地铁网络不断扩展。";
+    const std::string english = "Rivers shape the land they cross over the years.";
+    engines_test::render_text_png(dir.path() / "zh.png", cjk, 2, {chinese, chinese}, 14, 300);
+    engines_test::render_text_png(dir.path() / "en.png", cjk, 2, {english, english}, 14, 300);
+    ASSERT_EQ(run({path("zh.png"), path("zh.txt"), path("w"), "null", "1"}), 0);
+    ASSERT_EQ(run({path("en.png"), path("en.txt"), path("w"), "null", "1"}), 0);
+    const auto zh = test_support::read_file(dir.path() / "zh.txt");
+    const auto en = test_support::read_file(dir.path() / "en.txt");
+    EXPECT_LT(character_error_rate(normalised(chinese + chinese, false), normalised(zh, false)),
+              0.15)
+        << zh;
+    EXPECT_LT(character_error_rate(normalised(english + " " + english, true), normalised(en, true)),
+              0.05)
+        << en;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OcrTxtEngineChoice,
+                         ::testing::Values("tesseract", "ppocr", "automatic"),
+                         [](const auto& engine) { return std::string(engine.param); });
+
+TEST(OcrTxtEngineChoiceName, AnUnknownEngineIsAWrongArgument) {
+    test_support::temp_dir dir;
+    engines_test::write_pdf(dir.path() / "one.pdf", {line_of_text("X")});
+    ::setenv("KALPORA_OCR_ENGINE", "paddle", 1);
+    const int code = engines_test::run_engine(
+        ENGINE_PATH, {(dir.path() / "one.pdf").string(), (dir.path() / "o.txt").string(),
+                      (dir.path() / "w").string(), "null", "0"});
+    ::unsetenv("KALPORA_OCR_ENGINE");
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
 }
 
 } // namespace
