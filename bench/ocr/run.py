@@ -11,10 +11,14 @@ same single thread. Two timings:
 - per image: one ocrtxt.exe (or tesseract) process per page, start and model loading included;
 - one PDF of all pages: one process for the whole document (tesseract reads the same pages as a
   list of images in one process).
+Times are processor seconds (user and system, the recogniser's included): on one pinned core they
+are what the wall clock shows on an idle machine, and other work on a shared machine hardly
+changes them.
 """
 import json
 import os
 import pathlib
+import resource
 import subprocess
 import sys
 import tempfile
@@ -65,9 +69,13 @@ def order_kept(meta, found):
 
 
 def timed(command, env):
-    start = time.perf_counter()
+    """Seconds of processor time the run took (its own and its children's: the recogniser's),
+    which other work on the machine hardly changes, and its exit code and error output."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     result = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    return time.perf_counter() - start, result.returncode, result.stderr.decode(errors="replace")
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return cpu, result.returncode, result.stderr.decode(errors="replace")
 
 
 def engine_env(engine):

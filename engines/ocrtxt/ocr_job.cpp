@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,14 @@ void pdf_worker(pdf_work& work) {
     }
 }
 
+// The processors this process may run on (taskset, cgroups' cpusets), not all the machine has.
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 exit_code pdf_to_text(const ocr_request& request) {
     const auto document = pdf_pages::open(request.source);
     if (!document || document->count() == 0) // a file repaired to no pages is damaged
@@ -98,7 +107,7 @@ exit_code pdf_to_text(const ocr_request& request) {
             work.pages.push_back(index);
     work.texts.resize(work.pages.size());
 
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = usable_processors();
     const auto workers =
         std::min<size_t>(request.workers ? request.workers : processors, work.pages.size());
     std::vector<std::thread> threads;
