@@ -93,6 +93,8 @@ echo "usage_reports=off" >>"$root/etc/kalpora/kalpora.conf"
 step "desktop entry and AppStream metadata"
 desktop-file-validate "$root/usr/share/applications/cn.kalpora.Kalpora.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/cn.kalpora.Kalpora.metainfo.xml"
+# The tree as installed: the component's launchable names the package's own desktop entry.
+appstreamcli validate-tree --no-net "$root"
 
 step "the user"
 home=$work/home
