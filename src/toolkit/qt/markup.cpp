@@ -31,4 +31,21 @@ std::string to_rich_text(const std::string& utf8) {
     return out;
 }
 
+std::string to_plain_text(const std::string& utf8) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const bool tag = utf8.compare(at, 3, "<a>") == 0 || utf8.compare(at, 3, "<a ") == 0 ||
+                         utf8.compare(at, 3, "<c ") == 0 || utf8.compare(at, 4, "</a>") == 0 ||
+                         utf8.compare(at, 4, "</c>") == 0;
+        if (!tag) {
+            out += utf8[at++];
+            continue;
+        }
+        const auto close = utf8.find('>', at);
+        at = close == std::string::npos ? utf8.size() : close + 1;
+    }
+    return out;
+}
+
 } // namespace toolkit::qt

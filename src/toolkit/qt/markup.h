@@ -9,5 +9,7 @@ namespace toolkit::qt {
 // Whether the text holds markup that needs rich text.
 bool has_markup(const std::string& utf8);
 std::string to_rich_text(const std::string& utf8);
+// The text without its markup, for widgets that show plain text only (buttons).
+std::string to_plain_text(const std::string& utf8);
 
 } // namespace toolkit::qt

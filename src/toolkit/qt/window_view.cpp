@@ -655,7 +655,8 @@ void window_view::apply_content(CControlUI& control, QWidget& widget) {
         }
         combo->setCurrentIndex(model.GetCurSel());
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
-        button->setText(text);
+        // A button shows plain text: colour runs in its text keep their words.
+        button->setText(has_markup(utf8) ? QString::fromStdString(to_plain_text(utf8)) : text);
         if (auto* option = dynamic_cast<COptionUI*>(&control)) {
             button->setCheckable(true);
             button->setChecked(option->IsSelected());
