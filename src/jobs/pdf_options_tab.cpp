@@ -232,7 +232,7 @@ void CPdfOptionsTab::on_row_click(toolkit::CControlUI& sender) {
     if (name == "startBtnL") {
         if (!item->readable || !check_password())
             return;
-        if (start_job(item, current_operation(), true)) {
+        if (start_job(item, current_operation(), export_dir())) {
             start_progress_animation();
             finish_dialog_allowed_ = true;
         }
@@ -382,11 +382,12 @@ void CPdfOptionsTab::convert_all() {
             merge_checked();
         } else {
             const std::string password = options().password;
+            const std::string base_dir = export_dir();
             for (const auto& item : items) {
                 if (!item->checked)
                     continue;
                 item->password = password;
-                start_job(item, operation, true);
+                start_job(item, operation, base_dir);
             }
         }
     }
@@ -427,11 +428,13 @@ void CPdfOptionsTab::decrypt_sequence() {
     for (const auto& item : list_->items())
         indexes.push_back(item->index);
     const auto decrypt = *jobs::pdf_tool_operation_of_id(jobs::pdf_op_decrypt);
+    // Asked here, on the user-interface thread, for every file of the sequence.
+    const std::string base_dir = export_dir();
     sequence_.run(
         std::move(indexes),
-        [this, decrypt](int index) {
+        [this, decrypt, base_dir](int index) {
             const auto item = list_->find_item(index);
-            if (!item || !item->checked || !start_job(item, decrypt, true))
+            if (!item || !item->checked || !start_job(item, decrypt, base_dir))
                 return false;
             start_progress_animation();
             return true;
@@ -452,9 +455,9 @@ void CPdfOptionsTab::show_sequence_end(const std::vector<int>& started) {
 }
 
 bool CPdfOptionsTab::start_job(const item_ptr& item, const jobs::PdfToolOperation& operation,
-                               bool rename) {
-    if (rename) {
-        if (const auto why = jobs::name_pdf_tool_output(*item, operation, export_dir())) {
+                               const std::optional<std::string>& base_dir) {
+    if (base_dir) {
+        if (const auto why = jobs::name_pdf_tool_output(*item, operation, *base_dir)) {
             fail_unstarted(item, *why);
             return false;
         }
@@ -528,7 +531,7 @@ void CPdfOptionsTab::ask_password(const item_ptr& item, int code) {
         // The retry writes under the name the first attempt was given (nothing was written).
         --running_jobs_;
         const auto decrypt = *jobs::pdf_tool_operation_of_id(jobs::pdf_op_decrypt);
-        if (start_job(item, decrypt, false)) {
+        if (start_job(item, decrypt, std::nullopt)) {
             start_progress_animation();
             return;
         }

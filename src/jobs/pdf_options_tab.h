@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ struct PdfOptionsTabContext {
     TabDialogs& dialogs;
     boost::asio::io_context& timers; // the main window's timer service
     PdfToolsService& service;
-    // Where the user saves outputs; asked when a job is named (on the thread that starts it).
+    // Where the user saves outputs; asked on the user-interface thread when jobs start.
     ExportFolder export_folder;
 };
 
@@ -91,7 +92,10 @@ private:
     void delete_row(const item_ptr& item);
     void show_list(bool shown);
 
-    bool start_job(const item_ptr& item, const jobs::PdfToolOperation& operation, bool rename);
+    // Names the output under base_dir (the export folder or empty; nothing: keep the name the
+    // item has), then starts the job if the item may start; true when it started.
+    bool start_job(const item_ptr& item, const jobs::PdfToolOperation& operation,
+                   const std::optional<std::string>& base_dir);
     void fail_unstarted(const item_ptr& item, const std::string& why);
     void finish_job(const item_ptr& item, int code, const std::string& message);
     void job_done(bool reset);

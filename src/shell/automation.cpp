@@ -14,6 +14,7 @@
 #include "toolkit/backend.h"
 #include "toolkit/combo.h"
 #include "toolkit/container.h"
+#include "toolkit/edit.h"
 #include "toolkit/ui_loop.h"
 #include "toolkit/window_impl_base.h"
 
@@ -223,6 +224,15 @@ bool run_step(const std::string& step) {
         return open_dialog(name);
     if (verb == "drop")
         return drop(name + rest_of_line_raw(words));
+    if (verb == "input") {
+        // As a user types: the edit says its text changed.
+        auto* edit = dynamic_cast<toolkit::CEditUI*>(find_control(name));
+        if (!edit || !edit->IsReallyVisible())
+            return false;
+        const std::string text = gbk(rest_of_line(words));
+        edit->UserReplaceText(text, text.size());
+        return true;
+    }
     if (verb == "type" || verb == "text") {
         auto* control = find_control(name);
         if (!control || !control->IsReallyVisible())

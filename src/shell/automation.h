@@ -17,6 +17,7 @@
 //   drop PATH[\tPATH...] drops the files (native paths, separated by tabs) on the main window, as
 //                       a file manager does; the current page takes them
 //   type NAME TEXT      sets the text of the named edit (the rest of the line, UTF-8)
+//   input NAME TEXT     replaces the edit's text as a user's typing does ("textchanged" is sent)
 //   text NAME TEXT      the named control's text is TEXT (the rest of the line, UTF-8)
 //   image NAME IMAGE    the named control shows the image IMAGE (a skin image or one the program
 //                       registered, such as the avatar "headerimg.jpg") as its background
