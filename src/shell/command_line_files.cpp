@@ -119,6 +119,27 @@ std::vector<fs::path> command_line_files(const std::vector<std::string>& argumen
     return files;
 }
 
+InstanceRequest instance_request_for(const std::vector<fs::path>& files,
+                                     std::vector<std::string>& left_out) {
+    InstanceRequest request{InstanceCommand::raise, {}};
+    if (files.empty())
+        return request;
+    request.command = InstanceCommand::open_files;
+    std::size_t frame_size = encode_instance_message(request).size();
+    for (const auto& file : files) {
+        const std::string& path = file.native();
+        const std::size_t added = 4 + path.size(); // its length, then its bytes
+        if (request.paths.size() == kMaxPaths || path.size() > kMaxPathBytes ||
+            frame_size + added > kMaxInstanceMessage) {
+            left_out.push_back(path);
+            continue;
+        }
+        frame_size += added;
+        request.paths.push_back(path);
+    }
+    return request;
+}
+
 void open_files(CMainWindow& window, const std::vector<fs::path>& files) {
     for (const auto& file : files)
         if (!destination_of(file))

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/instance_message.h"
+
 class CMainWindow;
 
 namespace shell {
@@ -45,6 +47,12 @@ std::vector<FileBatch> batches_of(const std::vector<std::filesystem::path>& file
 std::vector<std::filesystem::path> command_line_files(const std::vector<std::string>& arguments,
                                                       const std::filesystem::path& working_folder,
                                                       std::vector<std::string>& missing);
+
+// The request a later start sends to the running workbench: `raise` without files, else
+// `open_files` with their paths, as many as one frame carries (kMaxPaths, kMaxPathBytes,
+// kMaxInstanceMessage); the paths left out are added to `left_out`.
+InstanceRequest instance_request_for(const std::vector<std::filesystem::path>& files,
+                                     std::vector<std::string>& left_out);
 
 // Hands the files to the window's pages by destination, selecting each page and group before its
 // files are added; the first file's page and group are shown at the end. Files no page takes are

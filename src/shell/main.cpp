@@ -32,12 +32,10 @@ std::vector<std::filesystem::path> files_to_open(int argc, char** argv) {
 }
 
 shell::InstanceRequest request_for(const std::vector<std::filesystem::path>& files) {
-    shell::InstanceRequest request{shell::InstanceCommand::raise, {}};
-    if (files.empty())
-        return request;
-    request.command = shell::InstanceCommand::open_files;
-    for (const auto& file : files)
-        request.paths.push_back(file.string());
+    std::vector<std::string> left_out;
+    auto request = shell::instance_request_for(files, left_out);
+    for (const auto& path : left_out)
+        std::fprintf(stderr, "kalpora: %s is one file too many to hand over\n", path.c_str());
     return request;
 }
 

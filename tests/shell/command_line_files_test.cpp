@@ -78,6 +78,31 @@ TEST(CommandLineFiles, OptionsAreSkippedAndNamesOfNoFileReported) {
     EXPECT_EQ(missing, (strings{"gone.pdf", "folder.pdf"}));
 }
 
+TEST(CommandLineFiles, TheRequestCarriesWhatOneFrameHolds) {
+    strings left_out;
+    EXPECT_EQ(shell::instance_request_for({}, left_out),
+              (shell::InstanceRequest{shell::InstanceCommand::raise, {}}));
+    const auto two = shell::instance_request_for({"/d/a.pdf", "/d/b c.docx"}, left_out);
+    EXPECT_EQ(two, (shell::InstanceRequest{shell::InstanceCommand::open_files,
+                                           {"/d/a.pdf", "/d/b c.docx"}}));
+    EXPECT_TRUE(left_out.empty());
+
+    // Long paths until the frame is full; a short one after them still fits.
+    std::vector<fs::path> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back("/" + std::string(4000, 'a' + static_cast<char>(i % 26)) + ".pdf");
+    many.push_back("/" + std::string(shell::kMaxPathBytes, 'x')); // one byte too long
+    many.push_back("/short.pdf");
+    const auto full = shell::instance_request_for(many, left_out);
+    const std::string frame = shell::encode_instance_message(full);
+    EXPECT_LE(frame.size(), shell::kMaxInstanceMessage);
+    ASSERT_TRUE(shell::decode_instance_message(frame))
+        << "the frame must be one the first run takes";
+    EXPECT_EQ(full.paths.back(), "/short.pdf");
+    EXPECT_EQ(full.paths.size() + left_out.size(), many.size());
+    EXPECT_GT(left_out.size(), 1u);
+}
+
 // A page with its real layout that records, for each hand-over, the group selected on it and the
 // files it is given.
 class recording_page : public shell::layout_page {
