@@ -31,7 +31,8 @@ done
 work=$(mktemp -d /tmp/kalpora-package.XXXXXX)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    # timeout(1) passes the signal on to the program it runs.
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
