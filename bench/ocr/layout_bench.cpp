@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "engine_runner.h"
@@ -22,9 +23,23 @@ struct Scan {
     int noise;
 };
 
-double seconds_of(const std::string& ocrdoc, const std::vector<std::string>& arguments, int& code) {
+double children_cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall-clock seconds of one run; `cpu` gets the processor seconds it took (all its threads), which
+// other work on the machine does not inflate.
+double seconds_of(const std::string& ocrdoc, const std::vector<std::string>& arguments, int& code,
+                  double& cpu) {
+    const double cpu_before = children_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     code = engines_test::run_engine(ocrdoc, arguments);
+    cpu = children_cpu_seconds() - cpu_before;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -45,20 +60,21 @@ double in_order(const std::vector<std::string>& expected, const std::vector<std:
 
 void tables(const std::string& ocrdoc, const fs::path& dir, const std::vector<Scan>& scans) {
     write_table_pdf(dir / "table.pdf", sample_table());
-    std::printf("| page | slant (degrees) | noise (grey levels) | cells in place | s |\n");
-    std::printf("|---|---|---|---|---|\n");
+    std::printf("| page | slant (degrees) | noise (grey levels) | cells in place | s | CPU s |\n");
+    std::printf("|---|---|---|---|---|---|\n");
     for (const auto& s : scans) {
         const auto name = "table_" + std::to_string(s.degrees) + "_" + std::to_string(s.noise);
         scan_pdf_page(dir / "table.pdf", dir / (name + ".png"), s.degrees, s.noise);
         int code = 0;
+        double cpu = 0;
         const double t = seconds_of(
             ocrdoc,
             {"xlsx", (dir / (name + ".xlsx")).string(), "1", (dir / (name + ".png")).string()},
-            code);
+            code, cpu);
         const double share =
             code == 0 ? cells_in_place(sample_table(), sheet_cells(dir / (name + ".xlsx"))) : 0;
-        std::printf("| ruled table | %.1f | %d | %.3f%s | %.2f |\n", s.degrees, s.noise, share,
-                    code == 0 ? "" : " (failed)", t);
+        std::printf("| ruled table | %.1f | %d | %.3f%s | %.2f | %.2f |\n", s.degrees, s.noise,
+                    share, code == 0 ? "" : " (failed)", t, cpu);
     }
 }
 
@@ -69,20 +85,21 @@ void columns(const std::string& ocrdoc, const fs::path& dir, const std::vector<S
     expected.insert(expected.end(), text.left.begin(), text.left.end());
     expected.insert(expected.end(), text.right.begin(), text.right.end());
     std::printf("\n| page | slant (degrees) | noise (grey levels) | paragraphs in order | "
-                "paragraphs (out/source) | s |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+                "paragraphs (out/source) | s | CPU s |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const auto& s : scans) {
         const auto name = "columns_" + std::to_string(s.degrees) + "_" + std::to_string(s.noise);
         scan_pdf_page(dir / "columns.pdf", dir / (name + ".png"), s.degrees, s.noise);
         int code = 0;
+        double cpu = 0;
         const double t = seconds_of(
             ocrdoc,
             {"docx", (dir / (name + ".docx")).string(), "0", (dir / (name + ".png")).string()},
-            code);
+            code, cpu);
         const auto got =
             code == 0 ? word_paragraphs(dir / (name + ".docx")) : std::vector<std::string>{};
-        std::printf("| two columns | %.1f | %d | %.3f | %zu/%zu | %.2f |\n", s.degrees, s.noise,
-                    in_order(expected, got), got.size(), expected.size(), t);
+        std::printf("| two columns | %.1f | %d | %.3f | %zu/%zu | %.2f | %.2f |\n", s.degrees,
+                    s.noise, in_order(expected, got), got.size(), expected.size(), t, cpu);
     }
 }
 
@@ -93,9 +110,11 @@ void pages(const std::string& ocrdoc, const fs::path& dir) {
         arguments.push_back((dir / "columns_-0.400000_20.png").string());
     }
     int code = 0;
-    const double t = seconds_of(ocrdoc, arguments, code);
-    std::printf("\n8 pages (tables and columns alternating) to DOCX: %.2f s, %.2f s a page%s\n", t,
-                t / 8, code == 0 ? "" : " (failed)");
+    double cpu = 0;
+    const double t = seconds_of(ocrdoc, arguments, code, cpu);
+    std::printf("\n8 pages (tables and columns alternating) to DOCX: %.2f s (%.2f s a page), "
+                "%.2f CPU s%s\n",
+                t, t / 8, cpu, code == 0 ? "" : " (failed)");
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "ocrdoc/empty_cells.h"
+#include "ocrdoc/cell_rereading.h"
 #include "ocrdoc/page_image.h"
 #include "ocrdoc/scanned_layout.h"
 #include "recognition/recognition.h"
@@ -154,7 +154,7 @@ int scan_page(const std::filesystem::path& image, PageRecogniser& reader, Scanne
     page.rules = std::move(prepared.rules.lines);
     if (const int code = reader.read(prepared.gray.get(), page, error))
         return code;
-    return read_empty_cells(
+    return reread_doubtful_cells(
         prepared.gray.get(), page,
         [&reader](Pix* cell, ScannedPage& lines, std::string& why) {
             return reader.read(cell, lines, why);

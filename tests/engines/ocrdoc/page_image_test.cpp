@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ocrdoc/empty_cells.h"
+#include "ocrdoc/cell_rereading.h"
 #include "ocrdoc/page_image.h"
 #include "scan_samples.h"
 #include "support/temp_dir.h"
@@ -65,7 +65,7 @@ TEST(PageImage, RefusesWhatIsNoImage) {
     EXPECT_FALSE(ocrdoc::read_page_image(dir.path() / "missing.png", error));
 }
 
-TEST(EmptyCells, AreTheCellsNoLineFallsIn) {
+TEST(DoubtfulCells, AreTheEmptyCellsAndThoseReadWithLittleConfidence) {
     ocrdoc::ScannedPage page;
     page.width = 2480;
     page.height = 3508;
@@ -75,13 +75,56 @@ TEST(EmptyCells, AreTheCellsNoLineFallsIn) {
         page.rules.push_back({{x - 2, 600, x + 2, 840}, false});
     page.lines = {{"Item", {330, 640, 460, 680}, 0.9f},
                   {"Pears", {330, 760, 500, 800}, 0.9f},
-                  {"45", {790, 760, 850, 800}, 0.9f}};
-    const auto empty = ocrdoc::empty_cells(page);
-    ASSERT_EQ(empty.size(), 1u);
-    EXPECT_NEAR(empty[0].left, 760, 1);
-    EXPECT_NEAR(empty[0].top, 600, 1);
-    EXPECT_NEAR(empty[0].right, 1220, 1);
-    EXPECT_NEAR(empty[0].bottom, 720, 1);
+                  {"AAS", {790, 760, 880, 800}, 0.5f}};
+    const auto cells = ocrdoc::doubtful_cells(page);
+    ASSERT_EQ(cells.size(), 2u);
+    // The empty cell top right, between its rules.
+    EXPECT_NEAR(cells[0].box.left, 760, 1);
+    EXPECT_NEAR(cells[0].box.top, 600, 1);
+    EXPECT_NEAR(cells[0].box.right, 1220, 1);
+    EXPECT_NEAR(cells[0].box.bottom, 720, 1);
+    EXPECT_TRUE(cells[0].lines.empty());
+    EXPECT_EQ(cells[0].confidence, 0);
+    // The doubtful reading bottom right, with its line.
+    EXPECT_EQ(cells[1].lines, std::vector<size_t>{2});
+    EXPECT_EQ(cells[1].confidence, 0.5f);
+}
+
+// A cell read again replaces its reading only with a more confident one.
+TEST(DoubtfulCells, TakeTheMoreConfidentReading) {
+    ocrdoc::ScannedPage page;
+    page.width = 1200;
+    page.height = 600;
+    page.dpi = 300;
+    for (int y : {100, 300})
+        page.rules.push_back({{100, y - 2, 1100, y + 2}, true});
+    for (int x : {100, 600, 1100})
+        page.rules.push_back({{x - 2, 100, x + 2, 300}, false});
+    page.lines = {{"AAS", {150, 150, 300, 200}, 0.5f}, {"7.3", {650, 150, 750, 200}, 0.6f}};
+    ocrdoc::PixPtr gray(pixCreate(1200, 600, 8));
+    pixSetAllArbitrary(gray.get(), 255);
+    for (int x : {150, 650}) { // ink in both cells
+        Box* box = boxCreate(x, 150, 150, 50);
+        pixClearInRect(gray.get(), box);
+        boxDestroy(&box);
+    }
+    int reads = 0;
+    const ocrdoc::CellReader reader = [&](Pix*, ocrdoc::ScannedPage& found, std::string&) {
+        ++reads;
+        // Sure of the first cell, less sure than before of the second.
+        found.lines.push_back(
+            {reads <= 1 ? "1.15" : "7.8", {40, 40, 120, 80}, reads <= 1 ? 0.95f : 0.3f});
+        return 0;
+    };
+    std::string error;
+    ASSERT_EQ(ocrdoc::reread_doubtful_cells(gray.get(), page, reader, error), 0);
+    EXPECT_EQ(reads, 3); // the sure reading needs no second size
+    std::vector<std::string> texts;
+    for (const auto& l : page.lines)
+        texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"7.3", "1.15"}));
+    // Back in page pixels: the cell's inside (6 pixels in) less the 75 pixels of white round it.
+    EXPECT_EQ(page.lines[1].box.left, 100 + 6 - 75 + 40);
 }
 
 } // namespace
