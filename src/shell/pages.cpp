@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "jobs/image2other_tab.h"
 #include "jobs/other2pdf_tab.h"
 #include "jobs/pdf2other_tab.h"
 #include "jobs/pdf_options_tab.h"
@@ -63,7 +64,13 @@ std::unique_ptr<CTabUI> make_page(int page, const page_context& context) {
                             : jobs::s_export_choice{};
             });
     case 4:
-        return std::make_unique<layout_page>("ImgToOtherTab.xml");
+        return jobs::make_image2other_tab(
+            context.window, context.dialogs, context.timers.context(), [&window = context.window] {
+                const auto* main = dynamic_cast<const CMainWindow*>(&window);
+                return main ? jobs::s_export_choice{main->use_custom_export_dir(),
+                                                    main->custom_export_dir()}
+                            : jobs::s_export_choice{};
+            });
     default:
         return nullptr;
     }
