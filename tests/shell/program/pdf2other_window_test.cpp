@@ -1,0 +1,158 @@
+// The PDF-to-other page of the real workbench with the real conversion service: two PDFs (one
+// with Chinese and blanks in its name) dropped on the page, converted to Word and then to PNG
+// pictures; every output must be whole and lie beside its source.
+//
+// KALPORA_SHOTS_DIR, when set, names a folder that receives pictures of the page while it works
+// (for looking at, never compared).
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "program_installation.h"
+#include "support/http_server.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit status of a program run with the test's environment, quietly; -1 when it did not run.
+int run_quietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (started != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A PDF of pages of Helvetica text, its cross-reference table counted as it is written.
+std::string text_pdf(const std::vector<std::string>& pages) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    const int font = 3 + 2 * static_cast<int>(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const int page = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(page) + " 0 R ";
+        const std::string stream = "BT /F1 18 Tf 72 760 Td (" + pages[i] +
+                                   ") Tj ET\n"
+                                   "72 700 m 520 700 l S 72 420 300 200 re S\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources "
+                          "<< /Font << /F1 " +
+                          std::to_string(font) + " 0 R >> >> /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                          "endstream");
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const auto offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A PNG file whose chunks run to IEND at its very end.
+bool whole_png(const fs::path& file) {
+    const std::string bytes = test_support::read_file(file);
+    return bytes.size() > 20 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+           bytes.compare(bytes.size() - 8, 4, "IEND") == 0;
+}
+
+int pictures_in(const fs::path& folder) {
+    int whole = 0;
+    if (!fs::is_directory(folder))
+        return -1;
+    for (const auto& entry : fs::directory_iterator(folder))
+        whole += whole_png(entry.path()) ? 1 : 0;
+    return whole;
+}
+
+TEST(pdf2other_window, converts_dropped_pdfs_to_word_and_to_pictures) {
+    test_support::http_server server;
+    program_test::program_installation install(server, program_test::service_kind::real);
+    const fs::path docs = install.documents();
+    const fs::path chinese = docs / "年度 报告 2026.pdf";
+    const fs::path plain = docs / "plain.pdf";
+    std::FILE* out = std::fopen(chinese.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::string first = text_pdf({"Annual report, page one", "Page two", "Page three"});
+    std::fwrite(first.data(), 1, first.size(), out);
+    std::fclose(out);
+    out = std::fopen(plain.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::string second = text_pdf({"A plain document"});
+    std::fwrite(second.data(), 1, second.size(), out);
+    std::fclose(out);
+
+    const char* shots_env = std::getenv("KALPORA_SHOTS_DIR");
+    const std::string shots = shots_env == nullptr ? "" : shots_env;
+    const auto shot = [&](std::vector<std::string>& steps, const std::string& name) {
+        if (!shots.empty())
+            steps.push_back("shot " + shots + "/pdf2other_" + name + ".png");
+    };
+
+    std::vector<std::string> steps = {"window MainWindow.xml",
+                                      "sleep 3",
+                                      "click pdf2FileBtn",
+                                      "page 1",
+                                      "drop " + chinese.string() + "\t" + plain.string(),
+                                      "wait 30 visible pdfToOtherList"};
+    shot(steps, "waiting");
+    // No picture while the finished dialog may be open: a picture of the dialog hides it from
+    // the "window" step.
+    steps.push_back("click convertBtn");
+    steps.insert(steps.end(), {"wait 180 window dlg/openDlg.xml", "click closeBtn",
+                               "wait 10 visible convertBtn"});
+    shot(steps, "word_done");
+    steps.insert(steps.end(), {"click toImageOpt", "select imgFormatCb 1", "click selectAll",
+                               "click convertBtn", "wait 180 window dlg/openDlg.xml",
+                               "click closeBtn", "wait 10 visible convertBtn"});
+    shot(steps, "png_done");
+    steps.insert(steps.end(), {"click closeBtn", "click okBtn"});
+
+    const int status = install.run(steps, std::chrono::seconds(400));
+    std::string transcript;
+    for (const auto& line : install.transcript())
+        transcript += line + "\n";
+    ASSERT_EQ(status, 0) << transcript << install.debug_log();
+
+    for (const char* word : {"年度 报告 2026.docx", "plain.docx"}) {
+        ASSERT_TRUE(fs::exists(docs / word)) << word;
+        EXPECT_EQ(run_quietly({"unzip", "-tq", (docs / word).string()}), 0)
+            << word << " is not a whole package";
+    }
+    EXPECT_EQ(pictures_in(docs / "年度 报告 2026_png"), 3) << "one whole picture a page";
+    EXPECT_EQ(pictures_in(docs / "plain_png"), 1);
+}
+
+} // namespace
