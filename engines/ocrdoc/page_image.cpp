@@ -11,11 +11,16 @@ constexpr float kLeastSkew = 0.1f;        // degrees: less is not worth resampli
 constexpr float kLeastSkewConfidence = 3; // Leptonica's own bar for trusting its measure
 constexpr int kInkThreshold = 160;        // grey values below are ink
 
+// Cameras write 72 dpi into photographs of any size; a page wider than this at its stated
+// resolution is taken for such a picture of a page.
+constexpr double kWidestPageInches = 17;
+
 double resolution_of(Pix* pix) {
     const int dpi = pixGetXRes(pix);
-    if (dpi >= kLeastDpi && dpi <= kMostDpi)
+    const double width = pixGetWidth(pix);
+    if (dpi >= kLeastDpi && dpi <= kMostDpi && width / dpi <= kWidestPageInches)
         return dpi;
-    return std::max<double>(kLeastDpi, pixGetWidth(pix) / kA4WidthInches);
+    return std::max<double>(kLeastDpi, width / kA4WidthInches);
 }
 
 } // namespace

@@ -22,8 +22,9 @@ struct PageImage {
 };
 
 // Reads a JPEG or PNG file (a native path) as grey. The resolution is the file's own when it
-// names a plausible one (72 to 1200 dpi), else the one that makes the page as wide as A4. Empty
-// with `error` set when the file cannot be read or is too large.
+// names a plausible one (72 to 1200 dpi, and the page at most 17 inches wide: cameras write 72 dpi
+// into every photograph), else the one that makes the page as wide as A4. Empty with `error` set
+// when the file cannot be read or is too large.
 std::optional<PageImage> read_page_image(const std::filesystem::path& file, std::string& error);
 
 struct PreparedPage {

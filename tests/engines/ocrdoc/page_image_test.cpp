@@ -56,6 +56,32 @@ TEST(PageImage, TakesNoStrokeOfTextForARule) {
     EXPECT_TRUE(prepared(dir.path() / "columns.png").rules.lines.empty());
 }
 
+TEST(PageImage, TakesTheFilesResolutionOnlyWhereItMakesAPage) {
+    test_support::temp_dir dir;
+    struct Case {
+        const char* name;
+        int width, dpi;
+        double expected;
+    } const cases[] = {
+        {"a scan at 300 dpi", 2480, 300, 300},
+        {"a scan at 150 dpi", 1275, 150, 150},
+        {"no resolution: A4 wide", 2480, 0, 2480 / 8.27},
+        {"a photograph marked 72 dpi: A4 wide", 4000, 72, 4000 / 8.27},
+        {"a small picture marked 72 dpi", 600, 72, 72},
+    };
+    for (const auto& c : cases) {
+        ocrdoc::PixPtr pix(pixCreate(c.width, 40, 8));
+        pixSetAllArbitrary(pix.get(), 255);
+        pixSetResolution(pix.get(), c.dpi, c.dpi);
+        const auto file = dir.path() / "page.png";
+        ASSERT_EQ(pixWrite(file.c_str(), pix.get(), IFF_PNG), 0);
+        std::string error;
+        const auto page = ocrdoc::read_page_image(file, error);
+        ASSERT_TRUE(page) << c.name << ": " << error;
+        EXPECT_NEAR(page->dpi, c.expected, 0.5) << c.name;
+    }
+}
+
 TEST(PageImage, RefusesWhatIsNoImage) {
     test_support::temp_dir dir;
     const auto file = dir.write("page.png", "\x89PNG but nothing after it");
