@@ -41,23 +41,28 @@ private:
         return ppocr_.read(page);
     }
 
-    // Whether the page should go to PP-OCRv4; false when the recogniser cannot say.
+    // Whether the page should go to PP-OCRv4; false when the recogniser cannot say. A recogniser
+    // that is missing, or fails on several pages in a row, is not asked again.
     bool chinese(const GrayImage& page) {
         if (ppocr_.begin_page(page))
             return false;
         const auto sample = ppocr_.probe();
         if (const auto* failure = std::get_if<ReadFailure>(&sample)) {
-            if (failure->kind == FailureKind::engine_missing)
+            if (failure->kind == FailureKind::engine_missing || ++failures_in_a_row_ >= kGiveUp)
                 ppocr_usable_ = false;
             return false;
         }
+        failures_in_a_row_ = 0;
         return has_chinese(std::get<std::string>(sample));
     }
+
+    static constexpr int kGiveUp = 3;
 
     ReaderOptions options_;
     TesseractReader tesseract_;
     PpocrReader ppocr_;
     bool ppocr_usable_ = true;
+    int failures_in_a_row_ = 0;
 };
 
 PageReader::PageReader(ReaderOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

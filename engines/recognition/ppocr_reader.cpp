@@ -1,5 +1,6 @@
 #include "recognition/ppocr_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -17,11 +18,15 @@ namespace fs = std::filesystem;
 // only needs to find a few lines.
 constexpr double kDetectionDpi = 150;
 constexpr double kProbeDpi = 75;
+// Detection's memory grows with the pixels it is given (600 MB for A4 at 150 dpi): a photograph
+// that claims 72 dpi is searched at this longest side at most.
+constexpr double kLongestDetectionSide = 2048;
 constexpr int kProbeLines = 6;
 constexpr std::chrono::seconds kStartTimeout{60};
 
 double scale_for(const GrayImage& page, double dpi) {
-    return page.dpi > dpi ? dpi / page.dpi : 1.0;
+    const double longest = std::max(page.width, page.height);
+    return std::min({1.0, page.dpi > 0 ? dpi / page.dpi : 1.0, kLongestDetectionSide / longest});
 }
 
 std::optional<fs::path> make_private_folder() {

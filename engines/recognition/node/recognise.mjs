@@ -30,7 +30,8 @@ const MIN_REGION_SIDE = 3; // pixels of the probability map
 const DROP_SCORE = 0.5; // lines read with less confidence are noise
 const REC_HEIGHT = 48;
 const REC_MIN_WIDTH = 320;
-const REC_BATCH = 6;
+// One line a run: on one thread batches only add padding and memory (measured: 40% slower).
+const REC_BATCH = 1;
 const PROBE_WIDTH = 320; // pixels of a line's start that a probe reads, at the recognition height
 
 function write(object) {
@@ -406,8 +407,6 @@ async function readPage(models, request) {
   const page = openPage(request.image);
   const regions = await detect(models, page, scaleOf(request));
   const crops = regions.map((region) => ({ region, crop: cropLine(page, region, 1) }));
-  // Batches of similar widths waste little on padding.
-  crops.sort((a, b) => a.crop.width - b.crop.width);
   const lines = [];
   for (let i = 0; i < crops.length; i += REC_BATCH) {
     const batch = crops.slice(i, i + REC_BATCH);
