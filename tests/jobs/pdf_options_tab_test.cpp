@@ -19,18 +19,6 @@ using jobs_test::tool_call;
 
 class pdf_options_tab : public pdf_tools_tab_test {
 protected:
-    // Chooses the page range of a row through its page-range dialog.
-    void choose_range(const std::string& path, const std::string& begin, const std::string& end) {
-        driver_.answer("dlg/SelectPageDlg.xml", [&](toolkit::WindowImplBase& dlg) {
-            for (const auto& [name, value] : {std::pair{"beginEdt", begin}, {"endEdt", end}}) {
-                driver_.find(dlg, name)->SetText("");
-                driver_.type(driver_.find(dlg, name), value);
-            }
-            driver_.click(dlg, "confirmBtn");
-        });
-        ASSERT_TRUE(driver_.click(row_control(path, "selectPageBtnL")));
-    }
-
     // Three protected files and a typed password, ready to decrypt.
     std::vector<std::string> protected_files() {
         std::vector<std::string> paths{document("one.pdf", -1), document("two.pdf", -1),
@@ -41,26 +29,6 @@ protected:
         type("passwordEd2", "secret");
         return paths;
     }
-
-    // The password dialog, answered with a new password or skipped.
-    void answer_password(const std::string& password) {
-        driver_.answer("dlg/InputPwdDlg.xml", [this, password](toolkit::WindowImplBase& dlg) {
-            seen_name_ = driver_.find(dlg, "nameLa")->GetText();
-            if (password.empty()) {
-                driver_.click(dlg, "skipBtn");
-                return;
-            }
-            driver_.type(driver_.find(dlg, "passwordEdt"), "  " + password + " ");
-            driver_.click(dlg, "confirmBtn");
-        });
-    }
-
-    bool finished_state(const std::string& path, bool success) {
-        const auto it = item(path);
-        return it && !it->converting && it->succeeded == success && it->progress == 100;
-    }
-
-    std::string seen_name_;
 };
 
 TEST_F(pdf_options_tab, merge_sends_checked_readable_files_in_list_order_with_their_ranges) {

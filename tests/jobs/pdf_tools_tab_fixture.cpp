@@ -133,13 +133,22 @@ std::unique_ptr<toolkit::CControlUI> tools_host::CreateControl(std::string_view 
     return page;
 }
 
-pdf_tools_tab_test::pdf_tools_tab_test() {
+pdf_tools_page_test::pdf_tools_page_test() {
     skin_.write("tools_host.xml", kHost);
     toolkit::CPaintManagerUI::SetResourcePath(skin_.gbk());
     toolkit::CPaintManagerUI::SetResourceArchive(toolkit::packed_skin());
-    window_ = std::make_unique<tools_host>([this] {
+}
+
+pdf_tools_page_test::~pdf_tools_page_test() {
+    close_window();
+    toolkit::CPaintManagerUI::SetResourceArchive(nullptr);
+    toolkit::CPaintManagerUI::SetResourcePath("");
+}
+
+void pdf_tools_page_test::build(jobs::PdfToolsService& service) {
+    window_ = std::make_unique<tools_host>([this, &service] {
         return std::make_unique<CPdfOptionsTab>(jobs::PdfOptionsTabContext{
-            *window_, dialogs_, timers_, service_, [this] { return export_choice_; }});
+            *window_, dialogs_, timers_, service, [this] { return export_choice_; }});
     });
     if (!window_->Create(nullptr, "tools"))
         ADD_FAILURE() << "the host window cannot be built";
@@ -150,25 +159,25 @@ pdf_tools_tab_test::pdf_tools_tab_test() {
         ADD_FAILURE() << "the PDF tools page was not built";
 }
 
-pdf_tools_tab_test::~pdf_tools_tab_test() {
+void pdf_tools_page_test::close_window() {
+    if (!window_)
+        return;
     window_.reset();
+    tab_ = nullptr;
     driver_.pump();
-    toolkit::CPaintManagerUI::SetResourceArchive(nullptr);
-    toolkit::CPaintManagerUI::SetResourcePath("");
 }
 
-std::string pdf_tools_tab_test::gbk(const char* utf8) {
+std::string pdf_tools_page_test::gbk(const char* utf8) {
     return utility::utf8_to_gbk(utf8);
 }
 
-std::string pdf_tools_tab_test::document(const std::string& name, int pages) {
-    const std::string path = docs_.gbk() + name;
-    docs_.write(utility::gbk_to_utf8(name), "%PDF-1.4 stand-in\n");
-    service_.page_counts[path] = pages;
-    return path;
+std::string pdf_tools_page_test::write_document(const std::string& name,
+                                                const std::string& contents) {
+    docs_.write(utility::gbk_to_utf8(name), contents);
+    return docs_.gbk() + name;
 }
 
-void pdf_tools_tab_test::add(const std::vector<std::string>& paths) {
+void pdf_tools_page_test::add(const std::vector<std::string>& paths) {
     tab_->add_files(paths);
     wait_until(
         [&] {
@@ -180,40 +189,80 @@ void pdf_tools_tab_test::add(const std::vector<std::string>& paths) {
             }
             return true;
         },
-        "the page counts of the added files were not shown");
+        "the page counts of the added files were not shown", std::chrono::seconds(30));
 }
 
-std::shared_ptr<s_pdf_options_list_item> pdf_tools_tab_test::item(const std::string& path) const {
+std::shared_ptr<s_pdf_options_list_item> pdf_tools_page_test::item(const std::string& path) const {
     for (const auto& it : tab_->list()->items())
         if (it->source_path == path)
             return it;
     return nullptr;
 }
 
-toolkit::CControlUI* pdf_tools_tab_test::row_control(const std::string& path,
-                                                     std::string_view name) const {
+toolkit::CControlUI* pdf_tools_page_test::row_control(const std::string& path,
+                                                      std::string_view name) const {
     const auto it = item(path);
     return it ? jobs::row_control(it->row, name) : nullptr;
 }
 
-void pdf_tools_tab_test::choose(const char* option) {
+void pdf_tools_page_test::choose(const char* option) {
     ASSERT_TRUE(driver_.click(option)) << option;
 }
 
-void pdf_tools_tab_test::type(const char* edit, const std::string& gbk_text) {
+void pdf_tools_page_test::type(const char* edit, const std::string& gbk_text) {
     auto* box = dynamic_cast<toolkit::CEditUI*>(driver_.find(edit));
     ASSERT_NE(box, nullptr) << edit;
     box->SetText("");
     driver_.type(box, gbk_text);
 }
 
-std::string pdf_tools_tab_test::text(const char* name) const {
+std::string pdf_tools_page_test::text(const char* name) const {
     auto* control = driver_.find(name);
     return control == nullptr ? "<missing>" : control->GetText();
 }
 
-bool pdf_tools_tab_test::click(const char* name) {
+bool pdf_tools_page_test::click(const char* name) {
     return driver_.click(name);
+}
+
+void pdf_tools_page_test::choose_range(const std::string& path, const std::string& begin,
+                                       const std::string& end) {
+    driver_.answer("dlg/SelectPageDlg.xml", [this, begin, end](toolkit::WindowImplBase& dlg) {
+        for (const auto& [name, value] : {std::pair{"beginEdt", begin}, {"endEdt", end}}) {
+            driver_.find(dlg, name)->SetText("");
+            driver_.type(driver_.find(dlg, name), value);
+        }
+        driver_.click(dlg, "confirmBtn");
+    });
+    ASSERT_TRUE(driver_.click(row_control(path, "selectPageBtnL")));
+}
+
+void pdf_tools_page_test::answer_password(const std::string& password) {
+    driver_.answer("dlg/InputPwdDlg.xml", [this, password](toolkit::WindowImplBase& dlg) {
+        seen_name_ = driver_.find(dlg, "nameLa")->GetText();
+        if (password.empty()) {
+            driver_.click(dlg, "skipBtn");
+            return;
+        }
+        driver_.type(driver_.find(dlg, "passwordEdt"), "  " + password + " ");
+        driver_.click(dlg, "confirmBtn");
+    });
+}
+
+bool pdf_tools_page_test::finished_state(const std::string& path, bool success) const {
+    const auto it = item(path);
+    return it && !it->converting && it->succeeded == success && it->progress == 100;
+}
+
+void pdf_tools_page_test::wait_until(const std::function<bool()>& condition, const char* what,
+                                     std::chrono::milliseconds timeout) {
+    EXPECT_TRUE(driver_.pump_until(condition, timeout)) << what;
+}
+
+std::string pdf_tools_tab_test::document(const std::string& name, int pages) {
+    const std::string path = write_document(name, "%PDF-1.4 stand-in\n");
+    service_.page_counts[path] = pages;
+    return path;
 }
 
 std::vector<tool_call> pdf_tools_tab_test::wait_calls(int func, std::size_t count) {
@@ -221,10 +270,6 @@ std::vector<tool_call> pdf_tools_tab_test::wait_calls(int func, std::size_t coun
     EXPECT_TRUE(seen) << "the service saw " << service_.calls(func).size() << " calls of " << func
                       << ", not " << count;
     return service_.calls(func);
-}
-
-void pdf_tools_tab_test::wait_until(const std::function<bool()>& condition, const char* what) {
-    EXPECT_TRUE(driver_.pump_until(condition)) << what;
 }
 
 } // namespace jobs_test

@@ -3,7 +3,9 @@
 // the conversion service (its results go through a real result dispatcher, on its thread, as the
 // service's do) and recording tab dialogs.
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,13 +97,19 @@ private:
     std::function<std::unique_ptr<CPdfOptionsTab>()> make_;
 };
 
-class pdf_tools_tab_test : public ::testing::Test {
+// The page in its window over a given service, with the helpers its tests share.
+class pdf_tools_page_test : public ::testing::Test {
 protected:
-    pdf_tools_tab_test();
-    ~pdf_tools_tab_test() override;
+    pdf_tools_page_test();
+    ~pdf_tools_page_test() override;
 
-    // Writes a (fake) PDF in the documents folder; its GBK path.
-    std::string document(const std::string& name, int pages = 5);
+    // Builds the window with the page over the service (which must outlive close_window()).
+    void build(jobs::PdfToolsService& service);
+    // Destroys the window and its page; the page's results stop before its service goes.
+    void close_window();
+
+    // Writes a file in the documents folder; its GBK path.
+    std::string write_document(const std::string& name, const std::string& contents);
     // Adds the files as a drop does and waits until their page counts are shown.
     void add(const std::vector<std::string>& paths);
     std::shared_ptr<s_pdf_options_list_item> item(const std::string& path) const;
@@ -112,11 +120,17 @@ protected:
     void type(const char* edit, const std::string& gbk_text);
     std::string text(const char* name) const;
     bool click(const char* name);
+    // Chooses the page range of a row through its page-range dialog.
+    void choose_range(const std::string& path, const std::string& begin, const std::string& end);
+    // Answers the next password dialogs: a new password, or skip when it is empty. The file
+    // name the dialog showed goes to seen_name_.
+    void answer_password(const std::string& password);
+    // The item has ended with the result.
+    bool finished_state(const std::string& path, bool success) const;
 
-    // Pumps until the service has seen `count` calls of the function; fails the test otherwise.
-    std::vector<tool_call> wait_calls(int func, std::size_t count);
     // Pumps until the condition holds; fails with the message otherwise.
-    void wait_until(const std::function<bool()>& condition, const char* what);
+    void wait_until(const std::function<bool()>& condition, const char* what,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     static std::string gbk(const char* utf8);
 
@@ -124,11 +138,25 @@ protected:
     test_support::temp_dir skin_;
     toolkit::headless_driver driver_;
     boost::asio::io_context timers_; // never run: the progress animation does not tick here
-    fake_tools_service service_;
     recording_dialogs dialogs_;
     jobs::s_export_choice export_choice_;
     std::unique_ptr<tools_host> window_;
     CPdfOptionsTab* tab_ = nullptr;
+    std::string seen_name_;
+};
+
+// The page over the recording service.
+class pdf_tools_tab_test : public pdf_tools_page_test {
+protected:
+    pdf_tools_tab_test() { build(service_); }
+    ~pdf_tools_tab_test() override { close_window(); }
+
+    // Writes a (stand-in) PDF whose page count the service answers; its GBK path.
+    std::string document(const std::string& name, int pages = 5);
+    // Pumps until the service has seen `count` calls of the function; fails the test otherwise.
+    std::vector<tool_call> wait_calls(int func, std::size_t count);
+
+    fake_tools_service service_;
 };
 
 } // namespace jobs_test
