@@ -1,5 +1,6 @@
 #include "jobs/other2pdf_tab.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/files.h"
@@ -42,6 +43,16 @@ std::string numbered(std::string_view name, int group) {
 
 constexpr std::array<std::string_view, jobs::kOther2PdfGroups> kHelpButtons{
     "wordComQM", "", "pptComQM", "excelComQM"};
+
+// Whether the list holds the file already: as it was added, or by its copy's original path.
+bool is_listed(const COther2PdfTab::list_type& list, const std::string& path) {
+    if (list.contains_path(path))
+        return true;
+    const auto items = list.items();
+    return std::any_of(items.begin(), items.end(), [&path](const COther2PdfTab::item_ptr& item) {
+        return item->source_dir + item->file_name == path;
+    });
+}
 
 } // namespace
 
@@ -165,7 +176,7 @@ void COther2PdfTab::add_files(const std::vector<std::string>& paths) {
 void COther2PdfTab::add_file(const std::string& path) {
     const int group = current_group_;
     auto* list = this->list(group);
-    if (list == nullptr || list->contains_path(path))
+    if (list == nullptr || is_listed(*list, path))
         return;
     auto item = std::make_shared<item_type>();
     item->source_path = path;

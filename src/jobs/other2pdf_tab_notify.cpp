@@ -92,6 +92,9 @@ void COther2PdfTab::on_select_changed(toolkit::CControlUI& sender) {
         compress_images_ = option->IsSelected();
     } else if (name == "uniformSizeRo") {
         uniform_size_ = option->IsSelected();
+        // The direction only counts with the uniform size: the box says so.
+        if (auto* mode = find("uniformModeCb"))
+            mode->SetEnabled(uniform_size_);
     } else if (name == "selectAll") {
         if (auto* list = this->list(group_of_control(&sender)))
             list->check_all(option->IsSelected(), true);

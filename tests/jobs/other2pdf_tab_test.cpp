@@ -268,6 +268,8 @@ TEST_F(Other2PdfTab, WordFileInUseIsConvertedFromItsCopy) {
     EXPECT_TRUE(std::filesystem::exists(folder_.path() / "wordcopy" /
                                         (std::to_string(next_task) + "report.docx")));
     EXPECT_EQ(jobs::row_control(added[0]->row, "fileNameL")->GetText(), "report.docx");
+    tab().add_files(paths);
+    EXPECT_EQ(items(jobs::kWordGroup).size(), 1u) << "the same file in use is listed once";
 
     ASSERT_TRUE(driver_.click("convertBtn0"));
     const auto conversions = service_->calls_of(RPC_OFFICE_TO_PDF);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,7 @@ TEST(other2pdf_window, converts_documents_of_every_group_and_merges_images) {
     for (const char* name :
          {"two pages.docx", "sheet.xlsx", "two pages.pptx", "red.png", "green.png", "blue.png"})
         fs::copy_file(made.path() / name, docs / name);
+    std::ofstream(docs / "broken.xlsx") << "PK\x03\x04 not a workbook";
     const char* shots_env = std::getenv("KALPORA_SHOTS_DIR");
     const std::string shots = shots_env == nullptr ? "" : shots_env;
 
@@ -173,7 +175,9 @@ TEST(other2pdf_window, converts_documents_of_every_group_and_merges_images) {
                                       "page 2"};
     convert_group(steps, "fromWordOpt", 0, (docs / "two pages.docx").string(), shots);
     convert_group(steps, "fromPptOpt", 2, (docs / "two pages.pptx").string(), shots);
-    convert_group(steps, "fromExcelOpt", 3, (docs / "sheet.xlsx").string(), shots);
+    // A damaged workbook is started like any other and fails; the good one still succeeds.
+    convert_group(steps, "fromExcelOpt", 3,
+                  (docs / "sheet.xlsx").string() + "\t" + (docs / "broken.xlsx").string(), shots);
     convert_group(steps, "fromImageOpt", 1,
                   (docs / "red.png").string() + "\t" + (docs / "green.png").string() + "\t" +
                       (docs / "blue.png").string(),
@@ -182,17 +186,57 @@ TEST(other2pdf_window, converts_documents_of_every_group_and_merges_images) {
 
     ASSERT_EQ(install.run(steps, std::chrono::seconds(600)), 0)
         << (install.failed_steps().empty() ? std::string("no step failed")
-                                           : install.failed_steps().front());
+                                           : install.failed_steps().front())
+        << "\n"
+        << install.debug_log();
 
     test_support::temp_dir scratch;
     EXPECT_EQ(whole_pdf_pages(docs / "two pages.pdf", scratch.path()), 2);
     EXPECT_EQ(whole_pdf_pages(docs / "two pages(0).pdf", scratch.path()), 2)
         << "the presentation's PDF beside the Word document's";
     EXPECT_EQ(whole_pdf_pages(docs / "sheet.pdf", scratch.path()), 1);
+    EXPECT_FALSE(fs::exists(docs / "broken.pdf"));
     EXPECT_EQ(whole_pdf_pages(docs / "red.pdf", scratch.path()), 3)
         << "one PDF named after the first image";
     EXPECT_FALSE(fs::exists(docs / "green.pdf"));
     EXPECT_FALSE(fs::exists(docs / "blue.pdf"));
+}
+
+// "COM模式" for PowerPoint: the presentation goes through com2pdf.exe (LibreOfficeKit in the
+// helper), and a second run's job cancelled at once leaves its row waiting and writes nothing.
+TEST(other2pdf_window, presentation_through_com2pdf_and_its_cancel) {
+    test_support::temp_dir made;
+    make_documents(made);
+    ASSERT_TRUE(fs::exists(made.path() / "two pages.pptx")) << "LibreOffice did not make it";
+    test_support::http_server server;
+    program_test::program_installation install(server, program_test::service_kind::real);
+    const fs::path docs = install.documents();
+    fs::copy_file(made.path() / "two pages.pptx", docs / "slides.pptx");
+    fs::copy_file(made.path() / "two pages.pptx", docs / "cancelled.pptx");
+    const std::vector<std::string> start = {
+        "window MainWindow.xml", "sleep 3",           "click file2PdfBtn", "page 2",
+        "click fromPptOpt",      "select pptComCb 1", "visible pptComQM"};
+
+    auto converted = start;
+    converted.insert(converted.end(),
+                     {"drop " + (docs / "slides.pptx").string(), "wait 30 visible ppt2PdfList",
+                      "click convertBtn2", "wait 180 window dlg/openDlg.xml", "click closeBtn",
+                      "wait 10 visible convertBtn2", "click closeBtn", "click okBtn"});
+    ASSERT_EQ(install.run(converted, std::chrono::seconds(300)), 0)
+        << (install.failed_steps().empty() ? std::string("no step failed")
+                                           : install.failed_steps().front());
+    test_support::temp_dir scratch;
+    EXPECT_EQ(whole_pdf_pages(docs / "slides.pdf", scratch.path()), 2);
+
+    auto cancelled = start;
+    cancelled.insert(cancelled.end(),
+                     {"drop " + (docs / "cancelled.pptx").string(), "wait 30 visible ppt2PdfList",
+                      "click convertBtn2", "click cancelBtnL", "wait 10 visible waitHL",
+                      "wait 10 visible convertBtn2", "sleep 5", "click closeBtn", "click okBtn"});
+    ASSERT_EQ(install.run(cancelled, std::chrono::seconds(300)), 0)
+        << (install.failed_steps().empty() ? std::string("no step failed")
+                                           : install.failed_steps().front());
+    EXPECT_FALSE(fs::exists(docs / "cancelled.pdf")) << "the helper was not killed in time";
 }
 
 } // namespace
