@@ -456,14 +456,22 @@ void CPdfOptionsTab::show_sequence_end(const std::vector<int>& started) {
 
 bool CPdfOptionsTab::start_job(const item_ptr& item, const jobs::PdfToolOperation& operation,
                                const std::optional<std::string>& base_dir) {
+    // Checked before naming, so that a file that cannot start leaves no empty folder behind.
+    if (!jobs::pdf_tool_can_start(*item, operation.operation))
+        return false;
+    item->operation = operation.operation;
+    item->convtype = operation.convtype;
+    // The service never answers a request for a file that is gone; fail it here instead.
+    if (!jobs::file_exists(item->source_path)) {
+        fail_unstarted(item, gbk("文件不存在"));
+        return false;
+    }
     if (base_dir) {
         if (const auto why = jobs::name_pdf_tool_output(*item, operation, *base_dir)) {
             fail_unstarted(item, *why);
             return false;
         }
     }
-    if (!jobs::pdf_tool_can_start(*item, operation.operation))
-        return false;
     const s_pdf_tool_options request = options();
     ++running_jobs_;
     started_jobs_.add(item);
@@ -535,10 +543,14 @@ void CPdfOptionsTab::ask_password(const item_ptr& item, int code) {
             start_progress_animation();
             return;
         }
-        ++running_jobs_; // counted out again by finish_job below
+        // Not started (the file is gone): start_job has failed and reported it.
+        ++running_jobs_;
+        job_done(false);
+    } else {
+        // Skipped, closed, or not shown at all (the window is minimised): the file counts as
+        // failed.
+        finish_job(item, code, std::string());
     }
-    // Skipped, closed, or not shown at all (the window is minimised): the file counts as failed.
-    finish_job(item, code, std::string());
     sequence_.job_ended(item->index);
 }
 

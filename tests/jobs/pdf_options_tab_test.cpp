@@ -280,6 +280,28 @@ TEST_F(pdf_options_tab, decrypt_sequence_passes_over_a_file_that_cannot_start) {
     wait_until([&] { return !tab_->decrypt_sequence_running(); }, "the sequence did not end");
 }
 
+TEST_F(pdf_options_tab, a_file_gone_from_disk_fails_without_a_request_and_the_sequence_goes_on) {
+    const auto paths = protected_files();
+    fs::remove(docs_.path() / "one.pdf");
+    ASSERT_TRUE(click("convertBtn"));
+    const auto ops = wait_calls(RPC_PDF_OPERATION, 1);
+    EXPECT_EQ(ops[0].inputs[0], paths[1]) << "the service would never answer for a missing file";
+    EXPECT_TRUE(finished_state(paths[0], false));
+    EXPECT_FALSE(fs::exists(docs_.path() / "one_PDF解密.pdf"));
+    EXPECT_EQ(tab_->running_jobs(), 1);
+}
+
+TEST_F(pdf_options_tab, a_file_that_cannot_start_leaves_no_empty_folder) {
+    const auto damaged = document("damaged.pdf", -2);
+    add({damaged});
+    choose("splitOpt");
+    ASSERT_TRUE(click("convertBtn"));
+    driver_.pump();
+    EXPECT_TRUE(service_.calls(RPC_PDF_OPERATION).empty());
+    EXPECT_FALSE(fs::exists(docs_.path() / "damaged_PDF拆分"));
+    EXPECT_TRUE(driver_.find("convertBtn")->IsVisible());
+}
+
 TEST_F(pdf_options_tab, deleting_the_waited_for_row_moves_the_sequence_on) {
     const auto paths = protected_files();
     ASSERT_TRUE(click("convertBtn"));
