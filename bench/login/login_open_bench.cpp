@@ -1,11 +1,13 @@
 // Opens the real WeChat login dialog `runs` times (default 5) against a local web site and prints,
-// for each opening, the milliseconds from the dialog's constructor to its sign-in page having
-// loaded; the first opening starts the web engine. Then prints the VmRSS of this process and of
-// the engine's helper processes.
+// for each opening, the milliseconds from the dialog's constructor to its sign-in page showing
+// (the page's title is known); the first opening loads the engine from the build's
+// "kalpora_web.so" as the program does, and starts it. Then prints the VmRSS of this process and
+// of the engine's helper processes.
 //   login_open_bench [runs]        (QT_QPA_PLATFORM=offscreen, or under xvfb-run)
 
+#include <QApplication>
 #include <QTimer>
-#include <QWebEnginePage>
+#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,11 +18,12 @@
 #include <unistd.h>
 
 #include "cloud/login_wechat_dlg.h"
+#include "cloud/web_engine.h"
 #include "foundation/install_settings.h"
+#include "platform/shared_library.h"
 #include "support/http_server.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/qt/qt_backend.h"
-#include "toolkit/qt_web/qt_page.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/ui_loop.h"
 
@@ -80,33 +83,36 @@ std::pair<int, long> helpers_kib() {
     return {count, total};
 }
 
-// Watches for the dialog's page and closes the dialog once the sign-in page has loaded.
-void watch(const std::string& sign_in, clock_type::time_point start, double& elapsed_ms) {
+// Closes the dialog once its page shows (polled every 2 ms; the engine's view is found by its
+// class name, so that this program does not load the engine itself).
+void watch(clock_type::time_point start, double& elapsed_ms) {
     auto* timer = new QTimer();
     QObject::connect(timer, &QTimer::timeout, [=, &elapsed_ms] {
-        for (auto* window : toolkit::WindowImplBase::AllWindows()) {
-            if (window->GetSkinFile() != "dlg/LoginDlg.xml")
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (std::string(widget->metaObject()->className()) != "QWebEngineView" ||
+                widget->property("title").toString() != "WeChat")
                 continue;
-            auto* view =
-                dynamic_cast<CWkeWebkitUI*>(window->GetPaintManager().FindControl("loginWBView"));
-            auto* page = view ? dynamic_cast<toolkit::qt_web::qt_page*>(view->web_view()) : nullptr;
-            if (!page)
-                return;
+            elapsed_ms =
+                std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
             timer->stop();
             timer->deleteLater();
-            QObject::connect(
-                page->page(), &QWebEnginePage::loadFinished, [=, &elapsed_ms](bool ok) {
-                    if (!ok || page->page()->url().toString().toStdString() != sign_in)
-                        return;
-                    elapsed_ms =
-                        std::chrono::duration<double, std::milli>(clock_type::now() - start)
-                            .count();
+            for (auto* window : toolkit::WindowImplBase::AllWindows())
+                if (window->GetSkinFile() == "dlg/LoginDlg.xml")
                     window->Close();
-                });
             return;
         }
     });
     timer->start(2);
+}
+
+cloud::WebEngine* load_engine() {
+    std::string error;
+    void* entry = platform::library_symbol(KALPORA_WEB_MODULE, "kalpora_web_engine", error);
+    if (!entry) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    return reinterpret_cast<cloud::WebEngine* (*)()>(entry)();
 }
 
 } // namespace
@@ -132,10 +138,11 @@ int main(int argc, char** argv) {
     owner.Create(nullptr, "owner");
     owner.ShowWindow(true);
     nobody handler;
+    cloud::set_web_engine_loader(load_engine);
     for (int i = 0; i < runs; ++i) {
         double elapsed = -1;
         const auto start = clock_type::now();
-        watch(site.url("site/user/wx_login_new"), start, elapsed);
+        watch(start, elapsed);
         { CWechatLoginDlg dialog(&owner, &handler); }
         std::printf("open %d: %.0f ms%s\n", i + 1, elapsed, i == 0 ? " (engine start)" : "");
     }

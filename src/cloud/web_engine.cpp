@@ -8,6 +8,11 @@ WebEngine*& installed() {
     return engine;
 }
 
+WebEngineLoader& loader() {
+    static WebEngineLoader load; // user-interface thread only
+    return load;
+}
+
 } // namespace
 
 WebEngine* web_engine() {
@@ -16,6 +21,16 @@ WebEngine* web_engine() {
 
 void set_web_engine(WebEngine* engine) {
     installed() = engine;
+}
+
+void set_web_engine_loader(WebEngineLoader load) {
+    loader() = std::move(load);
+}
+
+WebEngine* load_web_engine() {
+    if (!installed() && loader())
+        installed() = loader()();
+    return installed();
 }
 
 } // namespace cloud

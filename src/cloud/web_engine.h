@@ -8,6 +8,7 @@
 // Ownership: the engine outlives every page it made; a page belongs to the control that asked for
 // it and is destroyed by it; the events object outlives its page.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,5 +86,13 @@ public:
 // The engine in use, null when none is installed (then web views show nothing). Not owned.
 WebEngine* web_engine();
 void set_web_engine(WebEngine* engine);
+
+// Finds the engine the first time one is needed (the program loads it from its folder then, so a
+// run that shows no web page never loads it); asked by init_web_engine while no engine is
+// installed. Returns null when there is none.
+using WebEngineLoader = std::function<WebEngine*()>;
+void set_web_engine_loader(WebEngineLoader loader);
+// The installed engine, else the loader's (installed when it gives one), else null.
+WebEngine* load_web_engine();
 
 } // namespace cloud

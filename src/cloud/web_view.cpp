@@ -147,7 +147,7 @@ std::optional<std::string> CWkeWebkitUI::js_to_native(cloud::WebPage& caller,
 
 void init_web_engine() {
     try {
-        if (auto* engine = cloud::web_engine())
+        if (auto* engine = cloud::load_web_engine())
             engine->start(&CWkeWebkitUI::js_to_native);
     } catch (const std::exception& e) {
         log_error("[init_web_engine]%s", e.what());

@@ -118,10 +118,11 @@ private:
     IWkeCallback* listener_ = nullptr;
 };
 
-// Starts the web engine for a dialog that will host a web view (the engine starts once per
-// process, on the first call) and binds jsToNative. finalize_web_engine is its counterpart in the
-// dialog's destructor: the engine cannot start twice in one process, so it stays up and only the
-// pages of closed dialogs go away. User-interface thread.
+// Starts the web engine for a dialog that will host a web view (the engine is loaded and started
+// once per process, on the first call: cloud::load_web_engine) and binds jsToNative.
+// finalize_web_engine is its counterpart in the dialog's destructor: the engine cannot start twice
+// in one process, so it stays up and only the pages of closed dialogs go away. User-interface
+// thread.
 void init_web_engine();
 void finalize_web_engine();
 

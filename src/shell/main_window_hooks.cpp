@@ -7,7 +7,11 @@
 #include "cloud/login_qq_dlg.h"
 #include "cloud/login_user_info_window.h"
 #include "cloud/login_wechat_dlg.h"
+#include "cloud/web_engine.h"
+#include "foundation/folders.h"
 #include "foundation/log.h"
+#include "platform/encoding.h"
+#include "platform/shared_library.h"
 #include "service_link/aspose_service.h"
 #include "shell/install_component_dlg.h"
 #include "shell/runtime_probe.h"
@@ -33,8 +37,23 @@ void start_service_link() {
     service.init();
 }
 
+// The web view's engine: "kalpora_web.so" in the program folder, loaded when a login dialog first
+// shows a page, so that a workbench that never does carries no browser.
+cloud::WebEngine* load_program_web_engine() {
+    const auto path = platform::native_path(utility::program_dir() + "kalpora_web.so");
+    std::string error;
+    using entry = cloud::WebEngine* (*)();
+    void* found = platform::library_symbol(path, "kalpora_web_engine", error);
+    if (!found) {
+        log_error("[load_program_web_engine]%s", error.c_str());
+        return nullptr;
+    }
+    return reinterpret_cast<entry>(found)();
+}
+
 // Each dialog runs modally in its constructor, with the window as its CLoginEventHandler.
 void show_login_dialog(CMainWindow& window, const std::string& way) {
+    cloud::set_web_engine_loader(load_program_web_engine);
     if (way == "qqBtn")
         CQQLoginDlg dialog(&window, &window);
     else if (way == "phoneBtn")

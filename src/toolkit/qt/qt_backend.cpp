@@ -234,8 +234,17 @@ private:
 
 } // namespace
 
+// The web view's engine, loaded when a page is first shown, shares its GL contexts with the
+// application's; Qt takes that wish only before the application exists.
+namespace {
+int& with_shared_gl_contexts(int& argc) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return argc;
+}
+} // namespace
+
 struct screen::impl {
-    impl(int& argc, char** argv) : app(argc, argv) {}
+    impl(int& argc, char** argv) : app(with_shared_gl_contexts(argc), argv) {}
     QApplication app;
     qt_backend backend;
 };

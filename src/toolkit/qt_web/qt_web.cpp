@@ -1,6 +1,5 @@
 #include "toolkit/qt_web/qt_web.h"
 
-#include <QCoreApplication>
 #include <QWebEngineView>
 #include <unistd.h>
 
@@ -48,19 +47,9 @@ QWidget* make_view(CControlUI& control, QWidget* parent) {
 } // namespace
 
 void install_web_engine() {
-    // Chromium shares its GL contexts with the application's: asked before the application exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     static qt_engine engine;
     cloud::set_web_engine(&engine);
     qt::register_widget_factory("WkeWebkitUI", make_view);
 }
-
-namespace {
-
-// Linking the backend installs it (registration only: nothing of Qt runs here).
-[[maybe_unused]] const bool installed = (install_web_engine(), true);
-
-} // namespace
 
 } // namespace toolkit::qt_web

@@ -40,6 +40,11 @@ program_installation::program_installation(const test_support::http_server& serv
     program_ = dir_.path() / "program";
     fs::create_directories(program_);
     link_or_copy(KALPORA_PROGRAM, program_ / "kalpora");
+    // The web view's engine and error page, which the program loads from its folder.
+    const fs::path bin = fs::path(KALPORA_PROGRAM).parent_path();
+    for (const char* file : {"kalpora_web.so", "error.html"})
+        if (fs::exists(bin / file))
+            link_or_copy(bin / file, program_ / file);
     std::ofstream settings(program_ / "kalpora.conf");
     settings << "api_base_url=" << server.url("api/") << "\nsite_base_url=" << server.url("site/")
              << "\n";

@@ -15,6 +15,7 @@
 #include "toolkit/paint_manager.h"
 #include "toolkit/qt/qt_backend.h"
 #include "toolkit/qt_web/qt_page.h"
+#include "toolkit/qt_web/qt_web.h"
 #include "toolkit/skin_archive.h"
 #include "toolkit/ui_loop.h"
 #include "toolkit/window_impl_base.h"
@@ -28,6 +29,7 @@ public:
         screen_ = std::make_unique<toolkit::qt::screen>(argc_, argv_);
         toolkit::CPaintManagerUI::SetResourcePath("");
         toolkit::CPaintManagerUI::SetResourceArchive(toolkit::packed_skin());
+        toolkit::qt_web::install_web_engine();
         init_web_engine();
     }
     void TearDown() override {
