@@ -5,8 +5,12 @@
 // pages' tables in cells (one worksheet for all pages with 1, one per page with 0). "txt" gives
 // the text in reading order. The output is written whole or not at all. Exit codes: ocr_job.h,
 // README.md.
+//
+// KALPORA_OCR_ENGINE chooses the engine as for ocrtxt.exe: "automatic" (the default: per page,
+// PP-OCRv4 for Chinese and mixed pages and Tesseract for the rest), "tesseract" or "ppocr".
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "common/engine_args.h"
@@ -25,6 +29,13 @@ void limit_openmp_threads(char** argv) {
     // Could not start again: carry on with OpenMP's own threading.
 }
 
+std::optional<recognition::Engine> chosen_engine() {
+    const char* name = std::getenv("KALPORA_OCR_ENGINE");
+    if (name == nullptr || *name == '\0')
+        return recognition::Engine::automatic;
+    return recognition::parse_engine(name);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,8 +45,14 @@ int main(int argc, char** argv) {
     const auto one_sheet = engine::parse_int(argv[3]);
     if (!kind || !one_sheet || (*one_sheet != 0 && *one_sheet != 1) || argv[2][0] == '\0')
         return ocrdoc::kWrongArguments;
+    const auto engine = chosen_engine();
+    if (!engine) {
+        std::cerr << "ocrdoc: KALPORA_OCR_ENGINE is not automatic, tesseract or ppocr\n";
+        return ocrdoc::kWrongArguments;
+    }
     limit_openmp_threads(argv);
     ocrdoc::OcrRequest request;
+    request.engine = *engine;
     request.kind = *kind;
     request.output = argv[2];
     request.one_sheet = *one_sheet == 1;

@@ -47,23 +47,54 @@ recognition::GrayImage gray_image_of(Pix* gray, double dpi) {
     return image;
 }
 
-// The engines of engines/recognition, chosen per page.
+// The engines of engines/recognition. A cell is read by the engine that read its page: with the
+// automatic choice, a page read by Tesseract has its cells read by Tesseract, without asking the
+// PP-OCRv4 recogniser again whether each cell is Chinese.
 class EngineRecogniser : public PageRecogniser {
 public:
+    explicit EngineRecogniser(recognition::Engine engine)
+        : engine_(engine), reader_(options_for(engine)) {}
+
     int read(Pix* gray, ScannedPage& page, std::string& error) override {
-        auto result = reader_.read(gray_image_of(gray, page.dpi));
+        return read_with(reader_, gray, page, error, &page_engine_);
+    }
+
+    int read_cell(Pix* cell, ScannedPage& lines, std::string& error) override {
+        if (engine_ != recognition::Engine::automatic ||
+            page_engine_ != recognition::Engine::tesseract)
+            return read_with(reader_, cell, lines, error, nullptr);
+        if (!tesseract_)
+            tesseract_ = std::make_unique<recognition::PageReader>(
+                options_for(recognition::Engine::tesseract));
+        return read_with(*tesseract_, cell, lines, error, nullptr);
+    }
+
+private:
+    static recognition::ReaderOptions options_for(recognition::Engine engine) {
+        recognition::ReaderOptions options;
+        options.engine = engine;
+        return options;
+    }
+
+    static int read_with(recognition::PageReader& reader, Pix* gray, ScannedPage& page,
+                         std::string& error, recognition::Engine* used) {
+        auto result = reader.read(gray_image_of(gray, page.dpi));
         if (!result) {
             error = result.error();
             return exit_code_of(result.failure().kind);
         }
+        if (used != nullptr)
+            *used = result.value().engine;
         for (auto& l : result.value().lines)
             page.lines.push_back(
                 {std::move(l.text), {l.left, l.top, l.right, l.bottom}, l.confidence});
         return kDone;
     }
 
-private:
+    const recognition::Engine engine_;
     recognition::PageReader reader_;
+    std::unique_ptr<recognition::PageReader> tesseract_; // made for the first cell that needs it
+    recognition::Engine page_engine_ = recognition::Engine::tesseract;
 };
 
 // Shared by the workers of one run: the next page to take, the pages, the first failure.
@@ -91,7 +122,7 @@ struct Work {
 
 void worker(Work& work) {
     try {
-        auto reader = *work.make ? (*work.make)() : std::make_unique<EngineRecogniser>();
+        auto reader = *work.make ? (*work.make)() : engine_recogniser(work.request->engine);
         for (size_t i = work.next++; i < work.pages.size() && !work.failed(); i = work.next++) {
             std::string error;
             work.pages[i].number = static_cast<int>(i) + 1;
@@ -157,9 +188,13 @@ int scan_page(const std::filesystem::path& image, PageRecogniser& reader, Scanne
     return reread_doubtful_cells(
         prepared.gray.get(), page,
         [&reader](Pix* cell, ScannedPage& lines, std::string& why) {
-            return reader.read(cell, lines, why);
+            return reader.read_cell(cell, lines, why);
         },
         error);
+}
+
+std::unique_ptr<PageRecogniser> engine_recogniser(recognition::Engine engine) {
+    return std::make_unique<EngineRecogniser>(engine);
 }
 
 int run_ocr(const OcrRequest& request, std::string& error, const RecogniserMaker& make) {

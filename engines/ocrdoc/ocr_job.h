@@ -12,6 +12,7 @@
 #include "ocrdoc/office_output.h"
 #include "ocrdoc/pix_handle.h"
 #include "ocrdoc/scanned_page.h"
+#include "recognition/recognition.h"
 
 namespace ocrdoc {
 
@@ -32,6 +33,8 @@ struct OcrRequest {
     bool one_sheet = false;
     std::vector<std::filesystem::path> pages; // page images in page order
     unsigned workers = 0;                     // 0: one per processor, at most one per page
+    // automatic: per page, PP-OCRv4 for Chinese and mixed pages, Tesseract for the rest.
+    recognition::Engine engine = recognition::Engine::automatic;
 };
 
 // Reads one prepared page; the default uses the engines of engines/recognition. Tests give
@@ -40,11 +43,18 @@ struct OcrRequest {
 struct PageRecogniser {
     virtual ~PageRecogniser() = default;
     virtual int read(Pix* gray, ScannedPage& page, std::string& error) = 0;
+    // A table cell of the page read last, read alone.
+    virtual int read_cell(Pix* cell, ScannedPage& lines, std::string& error) {
+        return read(cell, lines, error);
+    }
 };
 using RecogniserMaker = std::function<std::unique_ptr<PageRecogniser>()>;
 
 // The run; `error` gets a line for standard error on failure. Never throws.
 int run_ocr(const OcrRequest& request, std::string& error, const RecogniserMaker& make = {});
+
+// The recogniser of engines/recognition with the engine given.
+std::unique_ptr<PageRecogniser> engine_recogniser(recognition::Engine engine);
 
 // One page image read, levelled, its ruling lines found and its text recognised (for tests and
 // the benchmarks). Returns an exit code.
