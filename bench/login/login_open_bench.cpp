@@ -107,7 +107,10 @@ void watch(clock_type::time_point start, double& elapsed_ms) {
 
 cloud::WebEngine* load_engine() {
     std::string error;
+    const auto start = clock_type::now();
     void* entry = platform::library_symbol(KALPORA_WEB_MODULE, "kalpora_web_engine", error);
+    std::printf("  engine library loaded in %.0f ms\n",
+                std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
     if (!entry) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
