@@ -14,12 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The models find lines at about 150 dpi as well as at 300, for a quarter of the work; a probe
+// The detection model finds the lines of 7 to 11 point text at 100 dpi as well as at 150 or 300
+// (bench/ocr), for a ninth of the work at 300; lines are read from the page at full size. A probe
 // only needs to find a few lines.
-constexpr double kDetectionDpi = 150;
+constexpr double kDetectionDpi = 100;
 constexpr double kProbeDpi = 75;
-// Detection's memory grows with the pixels it is given (600 MB for A4 at 150 dpi): a photograph
-// that claims 72 dpi is searched at this longest side at most.
+// Detection's memory grows with the pixels it is given (a recogniser holds about 400 MB after an
+// A4 page at 100 dpi, 900 MB at 150): a photograph that claims 72 dpi is searched at this longest
+// side at most.
 constexpr double kLongestDetectionSide = 2048;
 constexpr int kProbeLines = 6;
 constexpr std::chrono::seconds kStartTimeout{60};

@@ -6,7 +6,7 @@
 // {"error":"..."} and exit code 1), then one reply per request. Standard input, one request a line:
 //   {"image":"<path of a binary PGM, 8-bit grey>","detection_scale":0.5}
 // The page is searched for text at detection_scale of its size (the models see small text well at
-// about 150 dpi, and the search costs what its pixels cost) and every line is read from the page
+// about 100 dpi, and the search costs what its pixels cost) and every line is read from the page
 // at full size. Reply:
 //   {"width":W,"height":H,"lines":[{"text":"...","box":[left,top,right,bottom],"confidence":0.98}]}
 //   {"probe":"<path>","detection_scale":0.25,"lines":6}
