@@ -70,8 +70,8 @@ void CPhoneLoginDlg::on_click(const std::string& name) {
     }
 }
 
-std::string CPhoneLoginDlg::phone() const {
-    auto* edit = const_cast<toolkit::CPaintManagerUI&>(m_pm).FindControl("phoneEdt");
+std::string CPhoneLoginDlg::phone() {
+    auto* edit = m_pm.FindControl("phoneEdt");
     return edit ? edit->GetText() : std::string();
 }
 

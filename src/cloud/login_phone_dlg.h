@@ -45,7 +45,7 @@ private:
     void on_login();
     void on_login_reply(int status, const std::string& reply);
     void show_login_error(const std::string& text);
-    std::string phone() const;
+    std::string phone();
     void arm_timer(std::chrono::milliseconds after);
     void on_tick();
 

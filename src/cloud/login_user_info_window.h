@@ -15,7 +15,7 @@
 
 class CUserInfoWindow : public toolkit::WindowImplBase {
 public:
-    enum panel_event : int { kPointerEntered = 0, kPointerLeft = 1, kLogout = 2 };
+    enum PanelEvent : int { kPointerEntered = 0, kPointerLeft = 1, kLogout = 2 };
 
     CUserInfoWindow(const s_user_info& user, std::function<void(int event)> callback);
 

@@ -63,9 +63,9 @@ void show_login_dialog(CMainWindow& window, const std::string& way) {
 }
 
 // The user panel as the main window drives it.
-class user_panel : public IUserPanel {
+class UserPanel : public IUserPanel {
 public:
-    user_panel(const s_user_info& user, std::function<void(int event)> on_event)
+    UserPanel(const s_user_info& user, std::function<void(int event)> on_event)
         : window_(user, std::move(on_event)) {}
     bool show(toolkit::WindowImplBase& owner, toolkit::point at) {
         return window_.show_at(owner, at);
@@ -82,7 +82,7 @@ private:
 std::unique_ptr<IUserPanel> make_user_panel(toolkit::WindowImplBase& owner, const s_user_info& user,
                                             toolkit::point at,
                                             std::function<void(int event)> on_event) {
-    auto panel = std::make_unique<user_panel>(user, std::move(on_event));
+    auto panel = std::make_unique<UserPanel>(user, std::move(on_event));
     if (!panel->show(owner, at))
         return nullptr;
     return panel;
