@@ -58,13 +58,14 @@ double in_order(const std::vector<std::string>& expected, const std::vector<std:
            static_cast<double>(expected.size());
 }
 
-void tables(const std::string& ocrdoc, const fs::path& dir, const std::vector<Scan>& scans) {
-    write_table_pdf(dir / "table.pdf", sample_table());
-    std::printf("| page | slant (degrees) | noise (grey levels) | cells in place | s | CPU s |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+void tables(const std::string& ocrdoc, const fs::path& dir, const std::vector<Scan>& scans,
+            bool chinese) {
+    const auto grid = chinese ? sample_chinese_table() : sample_table();
+    const std::string stem = chinese ? "chinese_" : "table_";
+    write_table_pdf(dir / (stem + "pdf"), grid);
     for (const auto& s : scans) {
-        const auto name = "table_" + std::to_string(s.degrees) + "_" + std::to_string(s.noise);
-        scan_pdf_page(dir / "table.pdf", dir / (name + ".png"), s.degrees, s.noise);
+        const auto name = stem + std::to_string(s.degrees) + "_" + std::to_string(s.noise);
+        scan_pdf_page(dir / (stem + "pdf"), dir / (name + ".png"), s.degrees, s.noise);
         int code = 0;
         double cpu = 0;
         const double t = seconds_of(
@@ -72,9 +73,10 @@ void tables(const std::string& ocrdoc, const fs::path& dir, const std::vector<Sc
             {"xlsx", (dir / (name + ".xlsx")).string(), "1", (dir / (name + ".png")).string()},
             code, cpu);
         const double share =
-            code == 0 ? cells_in_place(sample_table(), sheet_cells(dir / (name + ".xlsx"))) : 0;
-        std::printf("| ruled table | %.1f | %d | %.3f%s | %.2f | %.2f |\n", s.degrees, s.noise,
-                    share, code == 0 ? "" : " (failed)", t, cpu);
+            code == 0 ? cells_in_place(grid, sheet_cells(dir / (name + ".xlsx"))) : 0;
+        std::printf("| %s | %.1f | %d | %.3f%s | %.2f | %.2f |\n",
+                    chinese ? "ruled table, Chinese" : "ruled table", s.degrees, s.noise, share,
+                    code == 0 ? "" : " (failed)", t, cpu);
     }
 }
 
@@ -128,7 +130,10 @@ int main(int argc, char** argv) {
         argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "ocrdoc_layout_bench";
     fs::create_directories(dir);
     const std::vector<Scan> scans{{0, 0}, {0.7, 30}, {-1.5, 30}, {2.5, 50}};
-    tables(argv[1], dir, scans);
+    std::printf("| page | slant (degrees) | noise (grey levels) | cells in place | s | CPU s |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    tables(argv[1], dir, scans, false);
+    tables(argv[1], dir, scans, true);
     columns(argv[1], dir, {{0, 0}, {-0.4, 20}, {1.2, 40}});
     pages(argv[1], dir);
     if (argc <= 2)

@@ -14,11 +14,32 @@
 #include "page_content.h"
 #include "pdf_rendering.h"
 #include "pdf_writer.h"
+#include "platform/encoding.h"
 
 namespace ocrdoc_test {
 namespace {
 
 constexpr double kLeft = 72, kTop = 130, kCellWidth = 110, kCellHeight = 28;
+
+bool is_ascii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// 12-point text in a cell: Helvetica (bold in the header), or the CJK font.
+void put(engines_test::page_content& page, double x, double top, const std::string& text,
+         bool header) {
+    if (is_ascii(text)) {
+        page.text(x, top, 12, text, header ? "F2" : "F1");
+        return;
+    }
+    std::u16string wide;
+    for (const wchar_t c : platform::utf8_to_wide(text))
+        wide += static_cast<char16_t>(c);
+    page.cjk(x, top, 12, wide);
+}
 
 std::string zip_member(const std::filesystem::path& archive, const std::string& name) {
     int error = 0;
@@ -88,9 +109,21 @@ Grid sample_table() {
             {"Grapes", "East", "530", "2.6"},       {"Figs", "West", "12", "7.3"}};
 }
 
+Grid sample_chinese_table() {
+    return {{"品名", "产地", "数量", "单价"}, {"苹果", "山东", "120", "3.5"},
+            {"梨", "河北", "45", "2.25"},     {"李子", "广东", "310", "1.75"},
+            {"樱桃", "辽宁", "78", "6.4"},    {"柠檬", "四川", "205", "0.9"},
+            {"橙子", "江西", "1200", "1.15"}, {"甜瓜", "新疆", "64", "4.8"},
+            {"葡萄", "云南", "530", "2.6"},   {"无花果", "福建", "12", "7.3"}};
+}
+
 void write_table_pdf(const std::filesystem::path& pdf, const Grid& cells) {
     engines_test::page_content page;
-    page.text(kLeft, 72, 20, "Fruit Deliveries", "F2");
+    const bool chinese = !is_ascii(cells.front().front());
+    if (chinese)
+        page.cjk(kLeft, 72, 20, u"水果送货单");
+    else
+        page.text(kLeft, 72, 20, "Fruit Deliveries", "F2");
     const double rows = static_cast<double>(cells.size());
     const double cols = static_cast<double>(cells.front().size());
     for (size_t r = 0; r <= cells.size(); ++r)
@@ -99,9 +132,8 @@ void write_table_pdf(const std::filesystem::path& pdf, const Grid& cells) {
         page.vline(kLeft + static_cast<double>(c) * kCellWidth, kTop, kTop + rows * kCellHeight);
     for (size_t r = 0; r < cells.size(); ++r)
         for (size_t c = 0; c < cells[r].size(); ++c)
-            page.text(kLeft + static_cast<double>(c) * kCellWidth + 8,
-                      kTop + static_cast<double>(r) * kCellHeight + 8, 12, cells[r][c],
-                      r == 0 ? "F2" : "F1");
+            put(page, kLeft + static_cast<double>(c) * kCellWidth + 8,
+                kTop + static_cast<double>(r) * kCellHeight + 8, cells[r][c], r == 0);
     engines_test::write_pdf(pdf, {page});
 }
 
@@ -230,9 +262,13 @@ std::vector<std::string> word_paragraphs(const std::filesystem::path& docx) {
 
 std::string squeezed(const std::string& text) {
     std::string out;
-    for (const char c : text)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) // a piece of a character beyond ASCII (Chinese): kept as it is
+            out += c;
+        else if (std::isalnum(byte))
+            out += static_cast<char>(std::tolower(byte));
+    }
     return out;
 }
 

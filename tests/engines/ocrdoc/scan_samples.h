@@ -14,8 +14,10 @@ namespace ocrdoc_test {
 using Grid = std::vector<std::vector<std::string>>; // rows of cell texts
 
 // A ruled table of the given cells (the first row a header) under a title, every cell 110 x 28
-// points.
+// points; text that is not ASCII is set in the CJK font.
 Grid sample_table();
+// The same in Chinese (names, places) with the same numbers; a title of its own.
+Grid sample_chinese_table();
 void write_table_pdf(const std::filesystem::path& pdf, const Grid& cells);
 
 // A title across the page over two columns of text; the paragraphs of the left column come
@@ -46,7 +48,7 @@ std::vector<std::string> word_paragraphs(const std::filesystem::path& docx);
 // their letters and digits, without case.
 double cells_in_place(const Grid& expected, const std::map<std::pair<int, int>, std::string>& got);
 
-// Lower-case letters and digits of a text only.
+// Lower-case letters and digits of a text only, and every character beyond ASCII.
 std::string squeezed(const std::string& text);
 
 } // namespace ocrdoc_test
