@@ -566,11 +566,17 @@ void CPdfOptionsTab::finish_job(const item_ptr& item, int code, const std::strin
 }
 
 void CPdfOptionsTab::job_done(bool reset) {
-    if (reset)
+    int left = 0;
+    if (reset) {
         running_jobs_ = 0;
-    else if (running_jobs_ > 0)
-        --running_jobs_;
-    if (running_jobs_ > 0)
+    } else {
+        // Results and deletions end jobs on different threads: never count below zero.
+        int running = running_jobs_.load();
+        while (running > 0 && !running_jobs_.compare_exchange_weak(running, running - 1)) {
+        }
+        left = std::max(running - 1, 0);
+    }
+    if (left > 0)
         return;
     post([this] {
         show_busy(running_jobs_ > 0);
