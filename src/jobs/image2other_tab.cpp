@@ -27,6 +27,8 @@ CImage2OtherTab::CImage2OtherTab(CAsposeService& service, boost::asio::io_contex
       setup_(std::move(setup)) {
     if (!setup_.ocr.to_document && !setup_.ocr.to_text)
         setup_.ocr = jobs::image2other_ocr(service_, {});
+    if (!setup_.service_ready)
+        setup_.service_ready = [&service] { return service.is_ready(); };
 }
 
 CImage2OtherTab::~CImage2OtherTab() {
@@ -237,7 +239,7 @@ void CImage2OtherTab::add_files(const std::vector<std::string>& paths) {
             dialogs_.hint(jobs::gbk("文件扩展应为(*.jpg,*.jpeg,*.png)"));
         if (wanted.accepted.empty())
             return;
-        if (!service_.is_ready()) {
+        if (!setup_.service_ready()) {
             dialogs_.hint(jobs::gbk("转换模块初始化中..."));
             return;
         }

@@ -68,8 +68,9 @@ struct s_image2other_ocr {
 s_image2other_ocr image2other_ocr(CAsposeService& service, std::string helper_dir);
 
 struct s_image2other_setup {
-    ExportFolder export_folder; // none: outputs beside their sources
-    s_image2other_ocr ocr;
+    ExportFolder export_folder;          // none: outputs beside their sources
+    s_image2other_ocr ocr;               // none: COcrService on the tab's service
+    std::function<bool()> service_ready; // none: the tab's service says
 };
 
 class Image2OtherJobs {
