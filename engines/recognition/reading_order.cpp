@@ -32,12 +32,12 @@ bool same_row(const Box& a, const Box& b) {
     return height_shared(a, b) * 2 >= lower;
 }
 
-// Whether `c` lies between a and b from top to bottom and spans both.
+// Whether `c` lies between a and b from top to bottom and spans both. Middles, not edges: line
+// boxes of a turned page are taller than their text and may reach into a ruled line.
 bool separates(const Box& c, const Box& a, const Box& b) {
-    const Box& upper = middle(a) <= middle(b) ? a : b;
-    const Box& lower = middle(a) <= middle(b) ? b : a;
     const int m = middle(c);
-    return m > upper.bottom && m < lower.top && width_shared(c, a) > 0 && width_shared(c, b) > 0;
+    return m > std::min(middle(a), middle(b)) && m < std::max(middle(a), middle(b)) &&
+           width_shared(c, a) > 0 && width_shared(c, b) > 0;
 }
 
 bool comes_before(const Box& a, const Box& b, const std::vector<Box>& separators) {

@@ -58,6 +58,18 @@ TEST(ReadingOrder, ARuledTableIsReadRowByRow) {
     EXPECT_EQ(order_of(cells)[1], "r1c0");
 }
 
+TEST(ReadingOrder, ACellWhoseBoxReachesIntoTheRuleBelowStaysInItsRow) {
+    // From a table turned by 0.6 degrees: the last header's box ends where the rule's box is
+    // halfway down (bottom 529, rule 518..541).
+    const std::vector<Box> rules = {
+        {233, 398, 2277, 421}, {232, 518, 2276, 541}, {231, 637, 2275, 661}};
+    EXPECT_EQ(order_of({line("name", 255, 430, 474, 511), line("date", 1294, 442, 1514, 518),
+                        line("budget", 1814, 445, 2101, 529), line("plant", 251, 550, 472, 633),
+                        line("2024", 1294, 561, 1568, 639), line("120.5", 1810, 565, 1961, 647)},
+                       rules),
+              (texts{"name", "date", "budget", "plant", "2024", "120.5"}));
+}
+
 TEST(ReadingOrder, PiecesOfOneRowGoLeftToRight) {
     EXPECT_EQ(order_of({line("Zhang", 100, 100, 300, 150), line("Wei", 330, 104, 450, 152),
                         line("next", 100, 200, 450, 250)}),
