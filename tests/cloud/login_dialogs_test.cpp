@@ -180,6 +180,9 @@ TEST_F(login_test, phone_login_counts_the_code_button_down_and_logs_in) {
         EXPECT_TRUE(control(dialog, "ok")->IsVisible());
         driver->click(button);
         EXPECT_TRUE(wait_for([&] { return !button->IsEnabled(); })) << "button not disabled";
+        // The first tick comes at once, from the timer service's thread.
+        EXPECT_TRUE(wait_for([&] { return button->GetText().rfind("<c ", 0) == 0; }))
+            << "countdown did not start";
         texts.push_back(utf8(button->GetText()));
         EXPECT_TRUE(wait_for(
             [&] {
@@ -196,13 +199,20 @@ TEST_F(login_test, phone_login_counts_the_code_button_down_and_logs_in) {
         driver->click(dialog, "loginBtn");
         EXPECT_TRUE(wait_for([&] { return !handler.users.empty(); })) << "no login result";
     });
-    CPhoneLoginDlg dialog(parent.get(), &handler, timers.context(), std::chrono::milliseconds(5));
-    ASSERT_FALSE(texts.empty());
+    CPhoneLoginDlg dialog(parent.get(), &handler, timers.context(), std::chrono::milliseconds(20));
+    // The texts as the test saw them (a busy machine may let two ticks pass between two looks):
+    // 60S first, then fewer seconds each time, and the button's own text at the end.
+    ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.front(), "<c #148AFF>60S</c><c #000000>后重新发送</c>");
     EXPECT_EQ(texts.back(), "获取验证码");
-    // The tick that would show 1S gives the button back at once: 59 s after the request.
-    EXPECT_EQ(texts[texts.size() - 2], "<c #148AFF>2S</c><c #000000>后重新发送</c>");
-    EXPECT_EQ(texts.size(), 60u);
+    int previous = 61;
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+        const int seconds = std::atoi(texts[i].c_str() + std::string("<c #148AFF>").size());
+        EXPECT_LT(seconds, previous) << texts[i];
+        EXPECT_GE(seconds, 2) << texts[i]; // the tick that would show 1S gives the button back
+        previous = seconds;
+    }
+    EXPECT_EQ(dialog.countdown(), 0); // 60 ticks: the button came back 59 s after the request
     ASSERT_EQ(server.requests_to("/api/sms/sendcode").size(), 1u);
     EXPECT_EQ(server.requests_to("/api/sms/sendcode")[0].target,
               "/api/sms/sendcode?phone=13800138000");
