@@ -11,8 +11,7 @@ GroupTicker::GroupTicker(boost::asio::io_context& context, tick_function tick,
     : state_(std::make_shared<State>()) {
     state_->tick = std::move(tick);
     state_->period = period;
-    for (auto& timer : state_->timers)
-        timer = std::make_unique<boost::asio::steady_timer>(context);
+    state_->context = &context;
 }
 
 GroupTicker::~GroupTicker() {
@@ -29,16 +28,21 @@ void GroupTicker::arm(int group) {
 void GroupTicker::stop() {
     const std::lock_guard lock(state_->mutex);
     state_->alive = false;
-    for (auto& timer : state_->timers)
-        timer->cancel();
+    for (auto& pending : state_->timers)
+        if (const auto timer = pending.lock())
+            timer->cancel();
 }
 
 void GroupTicker::arm_locked(const std::shared_ptr<State>& state, int group) {
     if (!state->alive)
         return;
-    auto& timer = *state->timers[static_cast<std::size_t>(group)];
-    timer.expires_after(state->period);
-    timer.async_wait([weak = std::weak_ptr<State>(state), group](const auto& error) {
+    auto& pending = state->timers[static_cast<std::size_t>(group)];
+    if (const auto previous = pending.lock())
+        previous->cancel();
+    auto timer = std::make_shared<boost::asio::steady_timer>(*state->context, state->period);
+    pending = timer;
+    timer->async_wait([weak = std::weak_ptr<State>(state), timer, group](const auto& error) {
+        static_cast<void>(timer); // the wait owns its timer until it has run
         const auto shared = weak.lock();
         if (error || !shared)
             return;

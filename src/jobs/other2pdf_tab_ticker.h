@@ -5,8 +5,11 @@
 //
 // Threads: arm() and stop() from any thread; ticks run on the timer service's thread. state_'s
 // mutex guards the timers and `alive`, and is held while a tick runs, so once stop() has returned
-// no tick runs and none will. A tick cancelled by the timer service is ignored. The io_context
-// must outlive the ticker.
+// no tick runs and none will. A tick cancelled by the timer service is ignored.
+//
+// Each wait's timer is owned by its pending handler, the ticker only watches it: a timer service
+// destroyed first (its pending handlers with it) leaves the ticker nothing to touch. The
+// io_context must outlive every arm() call.
 
 #include <array>
 #include <chrono>
@@ -39,7 +42,8 @@ private:
     struct State {
         std::mutex mutex;
         bool alive = true;
-        std::array<std::unique_ptr<boost::asio::steady_timer>, kOther2PdfGroups> timers;
+        boost::asio::io_context* context = nullptr;
+        std::array<std::weak_ptr<boost::asio::steady_timer>, kOther2PdfGroups> timers; // pending
         tick_function tick;
         std::chrono::milliseconds period;
     };
