@@ -6,9 +6,11 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "ocrdoc/cell_rereading.h"
+#include "ocrdoc/line_cutting.h"
 #include "ocrdoc/page_image.h"
 #include "ocrdoc/scanned_layout.h"
 #include "recognition/recognition.h"
@@ -156,8 +158,13 @@ int run(const OcrRequest& request, std::string& error, const RecogniserMaker& ma
     unsigned workers = request.workers ? request.workers : std::thread::hardware_concurrency();
     workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(request.pages.size()));
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i)
-        threads.emplace_back(worker, std::ref(work));
+    for (unsigned i = 1; i < workers; ++i) {
+        try {
+            threads.emplace_back(worker, std::ref(work));
+        } catch (const std::system_error&) {
+            break; // the threads made so far, and this one, share the pages
+        }
+    }
     worker(work);
     for (auto& t : threads)
         t.join();
@@ -185,6 +192,7 @@ int scan_page(const std::filesystem::path& image, PageRecogniser& reader, Scanne
     page.rules = std::move(prepared.rules.lines);
     if (const int code = reader.read(prepared.gray.get(), page, error))
         return code;
+    cut_lines_at_rules(prepared.gray.get(), page);
     return reread_doubtful_cells(
         prepared.gray.get(), page,
         [&reader](Pix* cell, ScannedPage& lines, std::string& why) {

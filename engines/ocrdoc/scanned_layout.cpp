@@ -93,37 +93,23 @@ size_t split_index(const std::vector<std::string>& chars, size_t from, double sh
     return std::max(from, target);
 }
 
-struct Piece {
-    std::string text;
-    PixelBox box;
-};
-
-// A line cut at the vertical rules that cross it: its characters shared out by width, each cut
-// moved to a blank near it, each piece's box between its cuts.
-std::vector<Piece> pieces_of(const ScannedLine& line, const std::vector<RulingLine>& rules) {
+// A line cut where vertical rules cross it, by the rules' widths: each piece's share of the
+// characters is its share of the line's width.
+std::vector<ScannedLine> pieces_of(const ScannedLine& line, const std::vector<RulingLine>& rules) {
     const auto cuts = cuts_of(line, rules);
     if (cuts.empty())
-        return {{line.text, line.box}};
-    const auto chars = characters(line.text);
-    const double width = std::max(1, line.box.width());
-    std::vector<Piece> out;
-    size_t from = 0;
+        return {line};
+    std::vector<double> widths;
     int left = line.box.left;
     for (size_t i = 0; i <= cuts.size(); ++i) {
         const int right = i < cuts.size() ? cuts[i] : line.box.right;
-        const size_t to = i < cuts.size()
-                              ? split_index(chars, from, (right - line.box.left) / width)
-                              : chars.size();
-        Piece p{joined(chars, from, to), {left, line.box.top, right, line.box.bottom}};
-        if (!p.text.empty())
-            out.push_back(std::move(p));
-        from = to;
+        widths.push_back(right - left);
         left = right;
     }
-    return out;
+    return cut_line(line, cuts, widths);
 }
 
-pdf2office::text_line text_line_of(const Piece& piece, double size, double scale) {
+pdf2office::text_line text_line_of(const ScannedLine& piece, double size, double scale) {
     pdf2office::text_line line;
     line.area = {piece.box.left * scale, piece.box.top * scale, piece.box.right * scale,
                  piece.box.bottom * scale};
@@ -150,6 +136,38 @@ double rounded(double size) {
 }
 
 } // namespace
+
+std::vector<int> crossing_rules(const ScannedLine& line, const std::vector<RulingLine>& rules) {
+    return cuts_of(line, rules);
+}
+
+std::vector<ScannedLine> cut_line(const ScannedLine& line, const std::vector<int>& cuts,
+                                  const std::vector<double>& weights,
+                                  const std::vector<PixelBox>& boxes) {
+    const auto chars = characters(line.text);
+    double total = 0;
+    for (double w : weights)
+        total += std::max(0.0, w);
+    std::vector<ScannedLine> out;
+    size_t from = 0;
+    double before = 0;
+    int left = line.box.left;
+    for (size_t i = 0; i <= cuts.size(); ++i) {
+        const int right = i < cuts.size() ? cuts[i] : line.box.right;
+        before += i < weights.size() ? std::max(0.0, weights[i]) : 0;
+        const size_t to =
+            i < cuts.size() && total > 0 ? split_index(chars, from, before / total) : chars.size();
+        ScannedLine piece{
+            joined(chars, from, to), {left, line.box.top, right, line.box.bottom}, line.confidence};
+        if (i < boxes.size() && boxes[i].width() > 0)
+            piece.box = boxes[i];
+        if (!piece.text.empty())
+            out.push_back(std::move(piece));
+        from = to;
+        left = right;
+    }
+    return out;
+}
 
 std::vector<double> line_sizes(const std::vector<ScannedLine>& lines, double dpi) {
     const double points_per_pixel = 72.0 / dpi;

@@ -19,6 +19,17 @@ namespace ocrdoc {
 // ruling lines as rules.
 pdf2office::raw_page raw_page_of(const ScannedPage& page);
 
+// The x positions where vertical rules cross a line's middle well inside its box, left to right.
+std::vector<int> crossing_rules(const ScannedLine& line, const std::vector<RulingLine>& rules);
+
+// A line cut at the x positions `cuts`: its characters shared out in proportion to `weights` (one
+// for each of the cuts + 1 pieces: their widths, or the widths of the ink in them), each cut moved
+// to a blank near it. A piece's box is boxes[i] when given (and not empty), else the line's box
+// between its cuts. Pieces without text are left out.
+std::vector<ScannedLine> cut_line(const ScannedLine& line, const std::vector<int>& cuts,
+                                  const std::vector<double>& weights,
+                                  const std::vector<PixelBox>& boxes = {});
+
 // Every page analysed, then the paragraphs classified over the whole document.
 std::vector<pdf2office::page_layout> layout_of(const std::vector<ScannedPage>& pages);
 

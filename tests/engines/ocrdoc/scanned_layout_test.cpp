@@ -2,6 +2,7 @@
 // lines that cross them, ruled tables into cells, columns read one after the other.
 #include <gtest/gtest.h>
 
+#include "ocrdoc/line_cutting.h"
 #include "ocrdoc/scanned_layout.h"
 
 namespace {
@@ -65,6 +66,55 @@ TEST(ScannedLayout, CutsALineWhereARulingLineCrossesIt) {
     EXPECT_LT(raw.lines[0].area.cx(), 700 * 72.0 / 300);
     EXPECT_GT(raw.lines[1].area.cx(), 700 * 72.0 / 300);
     EXPECT_NEAR(raw.width, 595.2, 0.1);
+}
+
+// Chinese has no blanks to cut at: the cut falls between the characters the widths give.
+TEST(ScannedLayout, CutsAChineseLineBetweenCharacters) {
+    ScannedPage page;
+    page.width = 2480;
+    page.height = 3508;
+    // Seven characters 100 pixels wide from x 300, rules at 500 and 800.
+    page.rules = {down(500, 1000, 1060), down(800, 1000, 1060)};
+    page.lines = {line("苹果山东一二〇", 300, 1010, 1000)};
+    const auto raw = ocrdoc::raw_page_of(page);
+    ASSERT_EQ(raw.lines.size(), 3u);
+    EXPECT_EQ(raw.lines[0].text(), "苹果");
+    EXPECT_EQ(raw.lines[1].text(), "山东一");
+    EXPECT_EQ(raw.lines[2].text(), "二〇");
+}
+
+// On the page, the characters are shared out by the ink between the rules, not by the widths:
+// two characters close to the left of a wide cell, five in the next one.
+TEST(LineCutting, SharesTheCharactersOutByTheInkBetweenTheRules) {
+    ScannedPage page;
+    page.width = 1200;
+    page.height = 200;
+    page.rules = {down(600, 0, 200)};
+    ocrdoc::PixPtr gray(pixCreate(1200, 200, 8));
+    pixSetAllArbitrary(gray.get(), 255);
+    auto ink = [&](int x) {
+        Box* box = boxCreate(x, 80, 40, 40);
+        pixClearInRect(gray.get(), box);
+        boxDestroy(&box);
+    };
+    for (int x : {20, 80})
+        ink(x);
+    for (int x : {620, 680, 740, 800, 860})
+        ink(x);
+    page.lines = {line("ab cdefg", 10, 70, 910, 60)};
+    ocrdoc::cut_lines_at_rules(gray.get(), page);
+    ASSERT_EQ(page.lines.size(), 2u);
+    EXPECT_EQ(page.lines[0].text, "ab");
+    EXPECT_EQ(page.lines[1].text, "cdefg");
+    EXPECT_EQ(page.lines[0].box.left, 20);
+    EXPECT_EQ(page.lines[0].box.right, 120);
+    EXPECT_EQ(page.lines[1].box.left, 620);
+    // Without blanks the count of characters alone decides.
+    page.lines = {line("甲乙丙丁戊己庚", 10, 70, 910, 60)};
+    ocrdoc::cut_lines_at_rules(gray.get(), page);
+    ASSERT_EQ(page.lines.size(), 2u);
+    EXPECT_EQ(page.lines[0].text, "甲乙");
+    EXPECT_EQ(page.lines[1].text, "丙丁戊己庚");
 }
 
 TEST(ScannedLayout, LeavesOutLinesReadWithTooLittleConfidence) {
