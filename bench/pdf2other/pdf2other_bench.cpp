@@ -282,12 +282,12 @@ int main(int argc, char** argv) {
 
         // 1. Many files at once.
         bench::busy_probe probe;
+        probe.restart();
         const auto start = bench_clock::now();
         window.tab->add_files(many);
         const double model_ms = ms_since(start);
         settle();
         const double shown_ms = ms_since(start);
-        probe.restart();
         const bool counted = run_until(
             [&] {
                 for (const auto& item : jobs.list().items())
@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
                     model_ms, shown_ms);
         std::printf("every page count shown after %.1f ms%s\n", counted_ms,
                     counted ? "" : " (not all arrived)");
-        std::printf("while counts arrive: busy %.1f ms in %zu stretches, longest %.2f ms, "
+        std::printf("from the drop until every count is shown: busy %.1f ms in %zu stretches, "
+                    "longest %.2f ms, "
                     "p99 %.2f ms; 5 ms timer served at worst %.2f ms late\n",
                     f.busy_ms, f.stretches, f.longest_ms, f.p99_ms, f.latest_tick_ms);
 

@@ -54,7 +54,13 @@ void CPdf2OtherTab::DoInit() {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
+    // A batch that ends on the user-interface thread (cancel, delete, clear) ends on the screen at
+    // once, before anything else can be added or ticked; one that ends on a worker is posted.
     jobs_ = std::make_unique<jobs::Pdf2OtherJobs>(*list_, service_, setup_, [this, alive] {
+        if (toolkit::ui_loop::instance().is_ui_thread()) {
+            batch_ended();
+            return;
+        }
         toolkit::post_to_ui([this, alive] {
             if (auto living = alive.lock(); living && *living) {
                 batch_ended();
