@@ -10,9 +10,12 @@
 namespace recognition {
 
 // Automatic choice, as the benchmark (bench/ocr) measured it: PP-OCRv4 reads Chinese with a fifth
-// of Tesseract's errors in less time, Tesseract reads English without errors where PP-OCRv4 makes
-// some. A probe of a few lines' starts tells them apart for a tenth of a page's time. When the
-// recogniser cannot run here or fails on a page, Tesseract reads it.
+// of Tesseract's errors in about its time, Tesseract reads English without errors where PP-OCRv4
+// makes some, and Tesseract alone loses the order of Chinese columns. The shapes of the page's ink
+// tell a page with Han lines from one without in milliseconds (a probe by the recogniser costs a
+// process start); only a page with one or two Han-looking lines asks the recogniser to read the
+// starts of a few lines. When the recogniser cannot run here or fails on a page, Tesseract reads
+// it.
 class PageReader::Impl {
 public:
     explicit Impl(ReaderOptions options) : options_(std::move(options)), ppocr_(options_) {}
@@ -28,35 +31,47 @@ public:
         }
         if (ppocr_usable_ && chinese(page)) {
             auto result = ppocr_.read(page);
-            if (result)
+            if (result) {
+                failures_in_a_row_ = 0;
                 return result;
+            }
+            note_failure(result.failure());
         }
         return tesseract_.read(page);
     }
 
 private:
+    static constexpr int kSureHanLines = 3;
+    static constexpr int kGiveUp = 3;
+
     ReadResult read_ppocr(const GrayImage& page) {
         if (auto failure = ppocr_.begin_page(page))
             return *failure;
         return ppocr_.read(page);
     }
 
-    // Whether the page should go to PP-OCRv4; false when the recogniser cannot say. A recogniser
-    // that is missing, or fails on several pages in a row, is not asked again.
+    // Whether the page goes to PP-OCRv4, with the page handed over when it does.
     bool chinese(const GrayImage& page) {
+        const auto ink = sample_ink(page);
+        if (ink.han_lines == 0)
+            return false;
         if (ppocr_.begin_page(page))
             return false;
+        if (ink.han_lines >= kSureHanLines)
+            return true;
         const auto sample = ppocr_.probe();
         if (const auto* failure = std::get_if<ReadFailure>(&sample)) {
-            if (failure->kind == FailureKind::engine_missing || ++failures_in_a_row_ >= kGiveUp)
-                ppocr_usable_ = false;
+            note_failure(*failure);
             return false;
         }
-        failures_in_a_row_ = 0;
         return has_chinese(std::get<std::string>(sample));
     }
 
-    static constexpr int kGiveUp = 3;
+    // A recogniser that is missing, or fails on several pages in a row, is not asked again.
+    void note_failure(const ReadFailure& failure) {
+        if (failure.kind == FailureKind::engine_missing || ++failures_in_a_row_ >= kGiveUp)
+            ppocr_usable_ = false;
+    }
 
     ReaderOptions options_;
     TesseractReader tesseract_;

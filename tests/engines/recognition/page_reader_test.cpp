@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "pdf_rendering.h"
+#include "recognition/page_image.h"
 #include "recognition/recognition.h"
+#include "recognition/script.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -156,6 +158,25 @@ TEST_P(PageReaderOnText, ReadsPageAfterPageAndToldFilesThatAreNoImages) {
     EXPECT_LT(character_error_rate(joined(kChinese), text_of(second.value())), 0.15);
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.failure().kind, FailureKind::unreadable);
+}
+
+TEST(InkSample, TellsLinesOfHanFromLatinLines) {
+    for (const auto& font : {kSerif, kCjk})
+        if (!fs::exists(font))
+            GTEST_SKIP() << font << " is not installed";
+    test_support::temp_dir dir;
+    engines_test::render_text_png(dir.path() / "en.png", kSerif, 0, kEnglish, 11, 300);
+    engines_test::render_text_png(dir.path() / "zh.png", kCjk, kCjkSimplified, kChinese, 11, 300);
+    const auto english = sample_ink(*load_gray(dir.path() / "en.png"));
+    const auto chinese = sample_ink(*load_gray(dir.path() / "zh.png"));
+    EXPECT_GE(english.lines, 3);
+    EXPECT_EQ(english.han_lines, 0);
+    EXPECT_GE(chinese.han_lines, 3);
+    GrayImage blank;
+    blank.width = blank.stride = blank.height = 600;
+    blank.pixels = std::make_unique<unsigned char[]>(600 * 600);
+    std::fill_n(blank.pixels.get(), 600 * 600, 255);
+    EXPECT_EQ(sample_ink(blank).lines, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PageReaderOnText,

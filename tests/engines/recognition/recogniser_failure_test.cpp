@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_rendering.h"
+#include "recognition/page_image.h"
 #include "recognition/recognition.h"
 #include "support/temp_dir.h"
 
@@ -123,13 +125,23 @@ TEST_F(StandInRecogniser, ThePageAfterADeathGetsANewRecogniser) {
 }
 
 TEST_F(StandInRecogniser, AutomaticChoiceLeavesThePageToTesseractWhenTheRecogniserDies) {
+    const fs::path font = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
+    if (!fs::exists(font))
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
     if (const auto missing = missing_engine(Engine::tesseract))
         GTEST_SKIP() << missing->message;
+    // Chinese lines, which automatic choice hands to the recogniser.
+    const std::string line = "城市的发展离不开交通的支持，地铁网络不断扩展。";
+    engines_test::render_text_png(dir.path() / "zh.png", font, 2, {line, line, line, line}, 14,
+                                  300);
+    const auto page = load_gray(dir.path() / "zh.png");
+    ASSERT_TRUE(page);
     ::setenv("FAKE_MODE", "die", 1);
     PageReader reader(options(Engine::automatic));
-    const auto result = read_within_deadline(reader, blank_page());
+    const auto result = read_within_deadline(reader, *page);
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value().engine, Engine::tesseract);
+    EXPECT_FALSE(result.value().lines.empty());
 }
 
 TEST_F(StandInRecogniser, MissingPartsAreTold) {
