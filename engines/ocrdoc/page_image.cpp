@@ -1,5 +1,6 @@
 #include "ocrdoc/page_image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ocrdoc {
@@ -20,7 +21,7 @@ double resolution_of(Pix* pix) {
     const double width = pixGetWidth(pix);
     if (dpi >= kLeastDpi && dpi <= kMostDpi && width / dpi <= kWidestPageInches)
         return dpi;
-    return std::max<double>(kLeastDpi, width / kA4WidthInches);
+    return std::clamp<double>(width / kA4WidthInches, kLeastDpi, kMostDpi);
 }
 
 } // namespace
