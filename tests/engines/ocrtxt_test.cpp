@@ -1,5 +1,11 @@
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +13,7 @@
 #include "ocrtxt/page_text.h"
 #include "pdf_rendering.h"
 #include "pdf_writer.h"
+#include "platform/child_process.h"
 #include "platform/encoding.h"
 #include "program_test.h"
 #include "support/temp_dir.h"
@@ -213,6 +220,58 @@ TEST(OcrTxtEngineChoiceName, AnUnknownEngineIsAWrongArgument) {
                       (dir.path() / "w").string(), "null", "0"});
     ::unsetenv("KALPORA_OCR_ENGINE");
     EXPECT_EQ(code, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
+}
+
+} // namespace
+
+namespace {
+
+// Waits up to `seconds` for a descriptor to become readable.
+bool readable_within(int fd, int seconds) {
+    pollfd wait{fd, POLLIN, 0};
+    return ::poll(&wait, 1, seconds * 1000) == 1;
+}
+
+// The recogniser dies with ocrtxt.exe: killed mid-page, ocrtxt leaves no recogniser behind. A
+// stand-in in Node.js's place (KALPORA_NODE) says its process id through a FIFO and then never
+// answers.
+TEST(OcrTxtRecogniser, DiesWithTheHelperThatStartedIt) {
+    if (const auto missing = recognition::missing_engine(
+            recognition::Engine::ppocr,
+            {.program_folder = std::filesystem::path(ENGINE_PATH).parent_path()}))
+        GTEST_SKIP() << "PP-OCRv4: " << missing->message;
+    test_support::temp_dir dir;
+    const auto fifo = dir.path() / "pid";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto node = dir.write("node", "#!/bin/sh\necho $$ > '" + fifo.string() +
+                                            "'\necho '{\"ready\":true}'\nexec sleep 600\n");
+    ::chmod(node.c_str(), 0755);
+    engines_test::write_pdf(dir.path() / "one.pdf", {line_of_text("X")});
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    ::setenv("KALPORA_NODE", node.c_str(), 1);
+    ::setenv("KALPORA_OCR_ENGINE", "ppocr", 1);
+    const auto helper = platform::child_process::start(
+        ENGINE_PATH, {(dir.path() / "one.pdf").string(), (dir.path() / "o.txt").string(),
+                      (dir.path() / "w").string(), "null", "0"});
+    ::unsetenv("KALPORA_NODE");
+    ::unsetenv("KALPORA_OCR_ENGINE");
+
+    ASSERT_TRUE(readable_within(reader, 30)) << "the recogniser was not started";
+    char text[32] = {};
+    ASSERT_GT(::read(reader, text, sizeof text - 1), 0);
+    ::close(reader);
+    const int recogniser = std::atoi(text);
+    ASSERT_GT(recogniser, 0);
+    const int recogniser_end = static_cast<int>(::syscall(SYS_pidfd_open, recogniser, 0));
+    ASSERT_GE(recogniser_end, 0);
+
+    ::kill(helper->pid(), SIGKILL); // the helper alone, not its process group
+    helper->wait();
+    EXPECT_TRUE(readable_within(recogniser_end, 10)) << "the recogniser outlived ocrtxt.exe";
+    ::close(recogniser_end);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o.txt"));
 }
 
