@@ -59,6 +59,10 @@ struct recording_listener : IWkeCallback {
                             const std::string&) override {
         finished.push_back(url + " " + std::to_string(result));
     }
+    cloud::WebPage* OnWkeCreateView(CWkeWebkitUI* view, const cloud::NewViewRequest&) override {
+        ++new_views;
+        return same_view ? view->web_view() : nullptr;
+    }
     std::optional<std::string> OnWkeJsToNative(CWkeWebkitUI*, const std::string& first,
                                                const std::string& second, void*) override {
         calls.push_back(first + "|" + second);
@@ -69,6 +73,8 @@ struct recording_listener : IWkeCallback {
     }
     std::vector<std::string> navigations, urls, finished, calls;
     std::string title_;
+    bool same_view = false;
+    int new_views = 0;
 };
 
 class host_window : public toolkit::WindowImplBase {
@@ -172,6 +178,19 @@ TEST_F(web_view_engine, a_page_reaches_the_program_through_js_to_native_only) {
     ASSERT_TRUE(wait_for([&] { return listener.count(listener.urls, server.url("after")) == 1; }));
     EXPECT_EQ(listener.count(listener.urls, "file:///etc/passwd"), 0);
     EXPECT_EQ(listener.count(listener.navigations, "file:///etc/passwd"), 0);
+}
+
+TEST_F(web_view_engine, a_window_the_page_opens_shows_in_the_view_the_listener_names) {
+    server.answer("/page", {.body = "<html><body>p</body></html>", .content_type = "text/html"});
+    server.answer("/popup", {.body = "<html><body>q</body></html>", .content_type = "text/html"});
+    ASSERT_TRUE(view->load_url(server.url("page")));
+    ASSERT_TRUE(wait_for(
+        [&] { return listener.count(listener.finished, server.url("page") + " 0") == 1; }));
+    listener.same_view = true;
+    run_script("window.open('/popup', '_blank');");
+    ASSERT_TRUE(wait_for([&] { return listener.count(listener.urls, server.url("popup")) == 1; }))
+        << "the new window's page did not show in the same view";
+    EXPECT_EQ(listener.new_views, 1);
 }
 
 } // namespace
