@@ -110,10 +110,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link come from dpkg-shlibdeps; what they start or read at run time
 # is listed: the office suite's parts (LibreOfficeKit), the recognition models, the key tool of
-# postinst, the desktop's opener and user folders, gdbus, and the fonts for the Chinese texts.
+# postinst, the desktop's opener and user folders, gdbus, the fonts for the Chinese texts, and
+# the web engine's helper process for the login pages.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libreoffice-core, libreoffice-writer, libreoffice-calc, libreoffice-impress, tesseract-ocr-chi-sim, tesseract-ocr-eng, openssl, xdg-utils, xdg-user-dirs, libglib2.0-bin, fonts-noto-cjk")
+    "libreoffice-core, libreoffice-writer, libreoffice-calc, libreoffice-impress, tesseract-ocr-chi-sim, tesseract-ocr-eng, openssl, xdg-utils, xdg-user-dirs, libglib2.0-bin, fonts-noto-cjk, libqt6webenginecore6-bin")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libreoffice-draw, qt6-wayland, dbus-user-session")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KALPORA_PACKAGING_DIR}/debian/postinst
                                        ${KALPORA_PACKAGING_DIR}/debian/postrm)
