@@ -333,9 +333,12 @@ void CPdf2OtherTab::end_batch_on_screen() {
     if (convert_btn_ != nullptr) {
         convert_btn_->SetVisible(true);
     }
+    // Every row is unticked, also when the header box was unticked already (a row unticked by
+    // hand), which would send no notification.
     if (select_all_ != nullptr) {
-        select_all_->Selected(false, true);
+        select_all_->Selected(false, false);
     }
+    list_->check_all(false, true);
     if (auto* ocr = dynamic_cast<toolkit::COptionUI*>(find("ocrRo"))) {
         ocr->Selected(false, true);
     }

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,79 @@ TEST(pdf2other_window, converts_dropped_pdfs_to_word_and_to_pictures) {
     }
     EXPECT_EQ(pictures_in(docs / "年度 报告 2026_png"), 3) << "one whole picture a page";
     EXPECT_EQ(pictures_in(docs / "plain_png"), 1);
+}
+
+void write_file(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Pictures of the page with rows in every state, for a person to look at (never compared): only
+// with KALPORA_SHOTS_DIR set.
+TEST(pdf2other_window, pictures_of_rows_in_every_state) {
+    const char* shots = std::getenv("KALPORA_SHOTS_DIR");
+    if (shots == nullptr)
+        GTEST_SKIP() << "KALPORA_SHOTS_DIR is not set";
+    test_support::http_server server;
+    program_test::program_installation install(server, program_test::service_kind::real);
+    const fs::path docs = install.documents();
+    write_file(docs / "已完成的报告.pdf", text_pdf({"Done"}));
+    write_file(docs / "will be gone.pdf", text_pdf({"Gone before it is converted"}));
+    write_file(docs / "damaged.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
+    std::vector<std::string> long_pages(150, "A long document");
+    write_file(docs / "a very long annual report with a name that does not fit the column.pdf",
+               text_pdf(long_pages));
+    write_file(docs / "open.pdf", text_pdf({"Locked"}));
+    ASSERT_EQ(run_quietly({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                           (docs / "open.pdf").string(), (docs / "locked.pdf").string()}),
+              0);
+    const std::string dir = std::string(shots) + "/pdf2other_";
+    const std::vector<std::string> steps = {
+        "window MainWindow.xml",
+        "sleep 3",
+        "click pdf2FileBtn",
+        "page 1",
+        "drop " + (docs / "已完成的报告.pdf").string(),
+        "wait 30 visible pdfToOtherList",
+        "click convertBtn",
+        "wait 120 window dlg/openDlg.xml",
+        "click closeBtn",
+        "wait 10 visible convertBtn",
+        "drop " + (docs / "will be gone.pdf").string() + "\t" + (docs / "locked.pdf").string() +
+            "\t" + (docs / "damaged.pdf").string() + "\t" +
+            (docs / "a very long annual report with a name that does not fit the column.pdf")
+                .string(),
+        "sleep 3",
+        "shot " + dir + "states_added.png",
+        "click selectAll",
+        "click checkboxL",
+        "click convertBtn",
+        "wait 10 window dlg/pwdHintDlg.xml",
+        "click skinBtn",
+        "sleep 1",
+        "shot " + dir + "states_converting.png",
+        "wait 300 window dlg/openDlg.xml",
+        "click closeBtn",
+        "wait 10 visible convertBtn",
+        "shot " + dir + "states_done.png",
+        "click closeBtn",
+        "click okBtn"};
+    // The second drop's first file goes once its row is there, so its conversion fails.
+    std::thread remover([&] {
+        for (int i = 0; i < 600; ++i) {
+            for (const auto& line : install.transcript())
+                if (line.rfind("ok shot", 0) == 0) {
+                    fs::remove(docs / "will be gone.pdf");
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const int status = install.run(steps, std::chrono::seconds(400));
+    remover.join();
+    std::string transcript;
+    for (const auto& line : install.transcript())
+        transcript += line + "\n";
+    EXPECT_EQ(status, 0) << transcript;
 }
 
 } // namespace
