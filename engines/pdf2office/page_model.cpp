@@ -26,6 +26,16 @@ std::string text_line::text() const {
     return runs_text(runs);
 }
 
+bool text_line::monospace() const {
+    size_t fixed = 0, all = 0;
+    for (const auto& r : runs) {
+        all += r.text.size();
+        if (r.monospace)
+            fixed += r.text.size();
+    }
+    return all > 0 && fixed * 2 > all;
+}
+
 std::string paragraph::text() const {
     return runs_text(runs);
 }

@@ -27,6 +27,7 @@ struct run {
     double size = 0;
     bool bold = false;
     bool italic = false;
+    bool monospace = false;  // every glyph as wide as the next: code, verbatim text
     std::uint32_t color = 0; // 0xRRGGBB
 };
 
@@ -43,6 +44,7 @@ struct text_line {
     box upright;
     bool turned() const { return !upright.empty(); }
     std::string text() const;
+    bool monospace() const; // most of its characters in a monospaced font
 };
 
 enum class paragraph_kind { body, heading, bullet_item, numbered_item };

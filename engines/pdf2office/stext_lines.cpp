@@ -42,19 +42,32 @@ bool is_italic(fz_context* ctx, fz_font* font) {
            contains(name, "italic");
 }
 
+// Fixed pitch by the font's own flag or by the names TeX and the usual systems give such fonts.
+bool is_monospace(fz_context* ctx, fz_font* font) {
+    const std::string_view name = fz_font_name(ctx, font);
+    const auto plus = name.find('+');
+    const auto base = plus == 6 ? name.substr(7) : name;
+    return fz_font_is_monospaced(ctx, font) || contains(base, "Mono") ||
+           contains(base, "Courier") || contains(base, "Consol") || base.rfind("CMTT", 0) == 0 ||
+           base.rfind("SFTT", 0) == 0 || base.rfind("LMTypewriter", 0) == 0 ||
+           base.rfind("ec-lmtt", 0) == 0 || base.rfind("rm-lmtt", 0) == 0 ||
+           base.rfind("Inconsolata", 0) == 0;
+}
+
 run style_of(fz_context* ctx, const glyph& g) {
     run r;
     r.font = g.font ? font_family(fz_font_name(ctx, g.font)) : std::string();
     r.size = std::round(g.size * 2) / 2;
     r.bold = g.font && is_bold(ctx, g.font);
     r.italic = g.font && is_italic(ctx, g.font);
+    r.monospace = g.font && is_monospace(ctx, g.font);
     r.color = g.color & 0xFFFFFF;
     return r;
 }
 
 bool same_style(const run& a, const run& b) {
     return a.font == b.font && std::fabs(a.size - b.size) < kSameSize && a.bold == b.bold &&
-           a.italic == b.italic && a.color == b.color;
+           a.italic == b.italic && a.monospace == b.monospace && a.color == b.color;
 }
 
 // The usual gap between letters of a line: letter-spaced text has a wide one.

@@ -179,6 +179,109 @@ TEST(LayoutAnalysis, AlignedColumnsWithoutRulesBecomeATable) {
     EXPECT_EQ(grid.cells[8].text(), "125");
 }
 
+int tables_in(const page_layout& page) {
+    return static_cast<int>(
+        std::count_if(page.blocks.begin(), page.blocks.end(),
+                      [](const block& b) { return b.type == block::kind::table; }));
+}
+
+// Text that lines up in columns without being a table: each case is one page that must give
+// no table at all.
+TEST(LayoutAnalysis, AlignedTextWithoutEvidenceOfCellsStaysText) {
+    struct case_t {
+        const char* what;
+        page_content page;
+    };
+    std::vector<case_t> cases;
+    {
+        page_content code; // a listing set in columns with spaces, in a fixed-pitch font
+        code.text(72, 100, 10, "Gnat", "F5")
+            .text(160, 100, 10, "& per gram", "F5")
+            .text(260, 100, 10, "& 13.65", "F5");
+        code.text(72, 112, 10, "Gnu", "F5")
+            .text(160, 112, 10, "& stuffed", "F5")
+            .text(260, 112, 10, "& 92.50", "F5");
+        code.text(72, 124, 10, "Emu", "F5")
+            .text(160, 124, 10, "& stuffed", "F5")
+            .text(260, 124, 10, "& 33.33", "F5");
+        cases.push_back({"code in columns", code});
+    }
+    {
+        page_content headings; // numbered headings over their text
+        headings.text(72, 100, 14, "A").text(110, 100, 14, "About the questions");
+        headings.text(72, 130, 12, "1").text(110, 130, 12, "What is this site for?");
+        headings.text(72, 160, 12, "2").text(110, 160, 12, "Which parts has it?");
+        cases.push_back({"numbered headings", headings});
+    }
+    {
+        page_content contents; // a table of contents with dot leaders and page numbers
+        contents.text(72, 100, 10, "1")
+            .text(100, 100, 10, "Introduction")
+            .text(300, 100, 10, ". . . . . . .")
+            .text(480, 100, 10, "5");
+        contents.text(72, 114, 10, "2")
+            .text(100, 114, 10, "Getting started")
+            .text(300, 114, 10, ". . . . . . .")
+            .text(480, 114, 10, "7");
+        contents.text(72, 128, 10, "3")
+            .text(100, 128, 10, "Tables")
+            .text(300, 128, 10, ". . . . . . .")
+            .text(480, 128, 10, "12");
+        cases.push_back({"table of contents", contents});
+    }
+    {
+        page_content listing; // a numbered listing beside what it prints
+        listing.text(72, 100, 10, "Line one.")
+            .text(300, 100, 10, "1")
+            .text(320, 100, 10, "\\begin{Verbatim}");
+        listing.text(72, 112, 10, "Line two.")
+            .text(300, 112, 10, "2")
+            .text(320, 112, 10, "Line one.");
+        listing.text(72, 124, 10, "Line three.")
+            .text(300, 124, 10, "3")
+            .text(320, 124, 10, "Line two.");
+        cases.push_back({"numbered listing", listing});
+    }
+    {
+        page_content matrix; // a matrix of a formula, its name to the left
+        matrix.text(72, 124, 10, "M :");
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                matrix.text(110 + 20 * c, 100 + 12 * r, 10, (r + c) % 3 ? "0" : "1");
+        cases.push_back({"matrix", matrix});
+    }
+    {
+        page_content labels; // the labels of a drawing
+        labels.text(72, 100, 10, "Partial order").text(220, 100, 10, "Matching graph");
+        labels.text(90, 130, 10, "D").text(240, 130, 10, "D").text(330, 130, 10, "E");
+        cases.push_back({"labels of a drawing", labels});
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ(tables_in(layout_of({c.page})[0]), 0) << c.what;
+}
+
+// A cell too long for its column, between rows of a two-column list, keeps the list one table.
+TEST(LayoutAnalysis, ARowSpanningTheColumnsKeepsTheTableWhole) {
+    page_content page;
+    const char* left[] = {"ACM", "ACSL", "Algol", "Assembler", "bash", "C++", "CIL"};
+    const char* right[] = {"ACMscript", "Ada", "Ant", "Awk", "Basic", "Caml", "Clean"};
+    for (int r = 0; r < 7; ++r) {
+        const double top = 100 + 14 * r + (r >= 4 ? 14 : 0);
+        page.text(72, top, 10, left[r]).text(250, top, 10, right[r]);
+    }
+    page.text(72, 156, 10, "C (ANSI, Handel, Objective, Sharp)");
+    const auto pages = layout_of({page});
+    ASSERT_EQ(tables_in(pages[0]), 1);
+    const auto& grid = pages[0].blocks[0].grid;
+    EXPECT_EQ(grid.rows(), 8);
+    EXPECT_EQ(grid.cols(), 2);
+    const auto spanning = std::find_if(grid.cells.begin(), grid.cells.end(),
+                                       [](const auto& cell) { return cell.col_span == 2; });
+    ASSERT_NE(spanning, grid.cells.end());
+    EXPECT_EQ(spanning->text(), "C (ANSI, Handel, Objective, Sharp)");
+    EXPECT_EQ(spanning->row, 4);
+}
+
 TEST(LayoutAnalysis, WordSpacesComeFromGapsNotFromLetterSpacing) {
     page_content page;
     page.text(72, 100, 12, "Letter spaced words", "F1", 2.5);
