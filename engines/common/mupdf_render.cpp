@@ -1,5 +1,8 @@
 #include "common/mupdf_render.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/mupdf_context.h"
 
 namespace engine {
@@ -37,6 +40,31 @@ pixmap_ptr render_page(fz_context* ctx, fz_document* document, int index, float 
             pixmap = fz_new_pixmap_from_page(ctx, page.get(), fz_scale(zoom, zoom), colorspace, 0);
         });
     return own<pixmap_ptr>(ctx, pixmap);
+}
+
+image_ptr fit_image(fz_context* ctx, fz_image* image, fz_rect area, float dpi, double max_pixels) {
+    double w = std::min<double>(image->w, std::max(1.0, (area.x1 - area.x0) * dpi / 72.0));
+    double h = std::min<double>(image->h, std::max(1.0, (area.y1 - area.y0) * dpi / 72.0));
+    if (w * h > max_pixels) {
+        const double f = std::sqrt(max_pixels / (w * h));
+        w = std::max(1.0, w * f);
+        h = std::max(1.0, h * f);
+    }
+    // Up to four times the pixels needed the image stays as it is: subsampling halves its sides.
+    if (static_cast<double>(image->w) * image->h <= 4 * w * h)
+        return own<image_ptr>(ctx, fz_keep_image(ctx, image));
+    fz_pixmap* decoded = nullptr;
+    mupdf_attempt(ctx, [&]() noexcept {
+        fz_matrix ctm = fz_scale(static_cast<float>(w), static_cast<float>(h));
+        decoded = fz_get_pixmap_from_image(ctx, image, nullptr, &ctm, nullptr, nullptr);
+    });
+    pixmap_ptr pixmap = own<pixmap_ptr>(ctx, decoded);
+    if (!pixmap)
+        return nullptr;
+    fz_image* fitted = nullptr;
+    mupdf_attempt(
+        ctx, [&]() noexcept { fitted = fz_new_image_from_pixmap(ctx, pixmap.get(), nullptr); });
+    return own<image_ptr>(ctx, fitted);
 }
 
 } // namespace engine

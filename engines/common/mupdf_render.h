@@ -21,4 +21,11 @@ float dpi_zoom(float longest, int dpi, float max_pixels);
 pixmap_ptr render_page(fz_context* ctx, fz_document* document, int index, float zoom,
                        fz_colorspace* colorspace);
 
+// `image` at no more pixels than its place on the page needs: `area` (points) at `dpi`, and at
+// most `max_pixels` in all. A new reference: `image` itself when it is small enough, else a
+// copy reduced by halving its sides (to at most twice the size needed), which MuPDF decodes with
+// subsampling, so a huge image is never held whole. Null
+// when MuPDF fails (out of memory included).
+image_ptr fit_image(fz_context* ctx, fz_image* image, fz_rect area, float dpi, double max_pixels);
+
 } // namespace engine

@@ -12,6 +12,7 @@
 #include "com2pdf/export_options.h"
 #include "common/office_setup.h"
 #include "common/whole_file.h"
+#include "convertservice/office_package.h"
 #include "convertservice/output_set.h"
 #include "convertservice/pdf_text.h"
 #include "convertservice/pdf_tools.h"
@@ -102,6 +103,8 @@ job_result office_engine::export_pdf(const fs::path& input, const fs::path& pdf,
         return job_result::failure(input_unreadable, "the input file does not exist");
     if (!plausible(input))
         return job_result::failure(input_unreadable, "the document is damaged or empty");
+    if (const auto why = oversized_package(input); !why.empty())
+        return job_result::failure(too_large, why);
     std::unique_ptr<lok::Document> document(
         state_->office->documentLoad(engine::file_url(fs::absolute(input)).c_str()));
     if (!document) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mupdf_render.h"
 #include "common/whole_file.h"
 #include "convertservice/mupdf_document.h"
 #include "service_link/service_codes.h"
@@ -108,6 +109,31 @@ job_result write_output(const std::filesystem::path& output, const std::string& 
     return job_result::success();
 }
 
+// Images go into HTML at no more than their place on the page needs: a 20,000 by 20,000 image
+// would otherwise be decoded whole and written as a PNG of gigabytes.
+constexpr float kHtmlImageDpi = 150;
+constexpr double kHtmlImagePixels = 16'000'000;
+
+// Throws MuPDF errors (called inside mupdf_attempt): an image that cannot be reduced fails the
+// page.
+void fit_images(fz_context* ctx, fz_stext_page* text) {
+    for (fz_stext_block* b = text->first_block; b; b = b->next) {
+        if (b->type != FZ_STEXT_BLOCK_IMAGE || b->u.i.image == nullptr)
+            continue;
+        // Raw from here: MuPDF's longjmp must not skip a destructor.
+        fz_image* fitted =
+            engine::fit_image(ctx, b->u.i.image, b->bbox, kHtmlImageDpi, kHtmlImagePixels)
+                .release();
+        if (fitted == nullptr) { // the error again, with its words (an allocation failure says so)
+            char why[256];
+            fz_strlcpy(why, fz_caught_message(ctx), sizeof why);
+            fz_throw(ctx, fz_caught(ctx), "%s", why);
+        }
+        fz_drop_image(ctx, b->u.i.image);
+        b->u.i.image = fitted;
+    }
+}
+
 std::string html_of(mupdf_document& d, const std::vector<int>& pages, bool& ok) {
     fz_context* ctx = d.ctx();
     fz_buffer* buffer = nullptr;
@@ -123,6 +149,7 @@ std::string html_of(mupdf_document& d, const std::vector<int>& pages, bool& ok) 
             fz_stext_options options{};
             options.flags = FZ_STEXT_PRESERVE_IMAGES;
             text = fz_new_stext_page_from_page_number(ctx, d.doc(), index, &options);
+            fit_images(ctx, text);
             fz_print_stext_page_as_html(ctx, out, text, index + 1);
             fz_drop_stext_page(ctx, text);
             text = nullptr;

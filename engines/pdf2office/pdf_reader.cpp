@@ -1,10 +1,12 @@
 #include "pdf2office/pdf_reader.h"
 
+#include <cmath>
 #include <exception>
 
 #include "common/mupdf_context.h"
 #include "common/mupdf_handles.h"
 #include "common/mupdf_open.h"
+#include "common/mupdf_render.h"
 #include "pdf2office/page_device.h"
 #include "pdf2office/stext_lines.h"
 
@@ -23,6 +25,12 @@ struct pdf_reader::state {
 
 namespace {
 
+// Pictures are kept at no more pixels than their place needs (at `kImageDpi`, at most
+// `kMaxPixels` each), and a page's background at most `kMaxPixels`: a page 200 inches square or a
+// 20,000 by 20,000 image would otherwise take gigabytes.
+constexpr float kImageDpi = 220;
+constexpr double kMaxPixels = 16'000'000;
+
 std::string copy_buffer(fz_context* ctx, fz_buffer* buffer) {
     unsigned char* data = nullptr;
     const size_t size = fz_buffer_storage(ctx, buffer, &data);
@@ -40,10 +48,13 @@ engine::stext_ptr load_text(fz_context* ctx, fz_page* page, bool images) {
     return own<engine::stext_ptr>(ctx, text);
 }
 
-buffer_ptr image_png(fz_context* ctx, fz_image* image) {
+buffer_ptr image_png(fz_context* ctx, fz_image* image, fz_rect area) {
+    const engine::image_ptr fitted = engine::fit_image(ctx, image, area, kImageDpi, kMaxPixels);
+    if (!fitted)
+        return nullptr;
     fz_buffer* png = nullptr;
     mupdf_attempt(ctx, [&]() noexcept {
-        png = fz_new_buffer_from_image_as_png(ctx, image, fz_default_color_params);
+        png = fz_new_buffer_from_image_as_png(ctx, fitted.get(), fz_default_color_params);
     });
     return own<buffer_ptr>(ctx, png);
 }
@@ -55,7 +66,7 @@ void read_images(fz_context* ctx, fz_stext_page* text, std::vector<picture>& ima
         const fz_rect r = block->bbox;
         if (r.x1 - r.x0 < 4 || r.y1 - r.y0 < 4)
             continue;
-        const buffer_ptr png = image_png(ctx, block->u.i.image);
+        const buffer_ptr png = image_png(ctx, block->u.i.image, r);
         if (!png)
             continue;
         picture p{{r.x0, r.y0, r.x1, r.y1}, {}};
@@ -110,7 +121,10 @@ buffer_ptr pixmap_png(fz_context* ctx, fz_pixmap* pixmap) {
 bool read_vectors(fz_context* ctx, fz_page* page, fz_rect bounds, const page_request& request,
                   raw_page& out) {
     engine::pixmap_ptr pixmap;
-    const float zoom = static_cast<float>(request.background_dpi / 72);
+    float zoom = static_cast<float>(request.background_dpi / 72);
+    const double area = static_cast<double>(bounds.x1 - bounds.x0) * (bounds.y1 - bounds.y0);
+    if (area * zoom * zoom > kMaxPixels)
+        zoom = static_cast<float>(std::sqrt(kMaxPixels / area));
     const fz_matrix scale = fz_concat(fz_translate(-bounds.x0, -bounds.y0), fz_scale(zoom, zoom));
     if (request.background) {
         pixmap = new_white_pixmap(ctx, bounds, fz_scale(zoom, zoom));
