@@ -89,7 +89,7 @@ bool Pdf2OtherJobs::add_file(const std::string& path) {
 void Pdf2OtherJobs::count_pages_locally(const pdf2other_item& item) {
     count_pool_->add_task({[this, item] {
                                backends::CBclConverter converter(item, &service_);
-                               item->cancel_flag = converter.cancel_flag;
+                               publish_stop(item, converter.cancel_flag, 0);
                                const int answer = converter.get_page_count();
                                const std::lock_guard lock(tab_mutex_);
                                if (!*converter.cancel_flag) {
@@ -120,6 +120,11 @@ bool Pdf2OtherJobs::start_job(const pdf2other_item& item) {
     item->animate = true;
     item->ocr_used =
         backend == pdf2other_backend::ocr_document || backend == pdf2other_backend::ocr_text;
+    int serial = 0;
+    {
+        const std::lock_guard lock(tab_mutex_);
+        serial = next_serial(item->index);
+    }
     started_.add(item);
     ++running_;
     list_.set_item_state(item, state_converting);
@@ -132,13 +137,13 @@ bool Pdf2OtherJobs::start_job(const pdf2other_item& item) {
         start_service_job(item);
         break;
     case pdf2other_backend::cad:
-        start_cad_job(item);
+        start_cad_job(item, serial);
         break;
     case pdf2other_backend::ocr_document:
-        start_ocr_job(item, false);
+        start_ocr_job(item, serial, false);
         break;
     case pdf2other_backend::ocr_text:
-        start_ocr_job(item, true);
+        start_ocr_job(item, serial, true);
         break;
     }
     return true;
@@ -184,9 +189,9 @@ void Pdf2OtherJobs::cancel_tasks_of(int index) {
     }
 }
 
-void Pdf2OtherJobs::start_cad_job(const pdf2other_item& item) {
+void Pdf2OtherJobs::start_cad_job(const pdf2other_item& item, int serial) {
     auto* pool = cad_pool_.get();
-    pool->add_task({[this, pool, item] {
+    pool->add_task({[this, pool, item, serial] {
                         item->started = true;
                         const auto command = backends::pdf2cad_command(
                             item->source_path, item->output_path, item->target_format,
@@ -198,40 +203,68 @@ void Pdf2OtherJobs::start_cad_job(const pdf2other_item& item) {
                                                               setup_.helper_dir + command.program,
                                                               command.arguments);
                         if (!result.cancelled()) {
-                            finish_job(item, result.exit_code, result.error);
+                            finish_job(item, serial, result.exit_code, result.error);
                         }
                     },
                     item->index});
 }
 
-void Pdf2OtherJobs::start_ocr_job(const pdf2other_item& item, bool to_text) {
+void Pdf2OtherJobs::start_ocr_job(const pdf2other_item& item, int serial, bool to_text) {
     auto* pool = ocr_pool_.get();
     const bool one_sheet = choice_.options.one_sheet;
-    pool->add_task({[this, pool, item, to_text, one_sheet] {
+    pool->add_task({[this, pool, item, serial, to_text, one_sheet] {
                         item->started = true;
+                        const stop_publisher publish =
+                            [this, item, serial](const std::shared_ptr<std::atomic<bool>>& stop) {
+                                publish_stop(item, stop, serial);
+                            };
                         int code = -1;
                         std::string message;
                         try {
                             if (to_text && setup_.ocr.to_text) {
-                                code = setup_.ocr.to_text(item, *pool);
+                                code = setup_.ocr.to_text(item, *pool, publish);
                             } else if (!to_text && setup_.ocr.to_document) {
-                                code = setup_.ocr.to_document(item, one_sheet, *pool);
+                                code = setup_.ocr.to_document(item, one_sheet, *pool, publish);
                             } else {
                                 message = gbk("文字识别不可用");
                             }
                         } catch (const std::exception& e) {
                             message = e.what();
                         }
-                        const bool stopped = item->cancel_flag && *item->cancel_flag;
-                        if (!stopped) {
-                            finish_job(item, code, message);
-                        }
+                        finish_job(item, serial, code, message);
                     },
                     item->index});
 }
 
+// A worker whose job was cancelled, or whose row went, before it could publish stops at once.
+void Pdf2OtherJobs::publish_stop(const pdf2other_item& item,
+                                 const std::shared_ptr<std::atomic<bool>>& stop, int serial) {
+    const std::lock_guard lock(tab_mutex_);
+    item->cancel_flag = stop;
+    if (item->row == nullptr || (serial != 0 && serials_[item->index] != serial)) {
+        *stop = true;
+    }
+}
+
+int Pdf2OtherJobs::next_serial(int index) {
+    return ++serials_[index];
+}
+
+void Pdf2OtherJobs::finish_job(const pdf2other_item& item, int serial, int code,
+                               const std::string& message) {
+    const std::lock_guard lock(tab_mutex_);
+    if (serials_[item->index] == serial) {
+        finish_locked(item, code, message);
+    }
+}
+
 void Pdf2OtherJobs::finish_job(const pdf2other_item& item, int code, const std::string& message) {
     const std::lock_guard lock(tab_mutex_);
+    finish_locked(item, code, message);
+}
+
+void Pdf2OtherJobs::finish_locked(const pdf2other_item& item, int code,
+                                  const std::string& message) {
     if (!item->converting) {
         return;
     }
@@ -299,6 +332,7 @@ void Pdf2OtherJobs::cancel_item(const pdf2other_item& item) {
         return;
     }
     cancel_job(item, false);
+    next_serial(item->index);
     list_.set_item_state(item, state_waiting);
     started_.remove(item);
     job_done(false);
@@ -308,6 +342,7 @@ void Pdf2OtherJobs::delete_item(const pdf2other_item& item) {
     const std::lock_guard lock(tab_mutex_);
     const bool was_converting = item->converting;
     cancel_job(item, true);
+    next_serial(item->index);
     item->converting = false;
     list_.remove_item(item);
     if (was_converting) {

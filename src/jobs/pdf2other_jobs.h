@@ -45,12 +45,18 @@ namespace jobs {
 
 using pdf2other_item = std::shared_ptr<S_PDF_2_OTHER_LIST_ITEM>;
 
-// Recognition back ends, run on the OCR pool's thread. Each makes its recognition client, stores
-// the client's stop flag in the item's cancel_flag, runs the job and returns its code (0 success).
+// Recognition back ends, run on the OCR pool's thread. Each makes its recognition client, hands
+// the client's stop flag to `publish` (which stores it in the item's cancel_flag under the tab's
+// mutex, set already when the job was cancelled meanwhile), runs the job and returns its code
+// (0 success).
+using stop_publisher = std::function<void(const std::shared_ptr<std::atomic<bool>>& stop)>;
 struct s_pdf2other_ocr {
-    std::function<int(const pdf2other_item&, bool one_sheet, backends::CProcessThreadPool& pool)>
+    std::function<int(const pdf2other_item&, bool one_sheet, backends::CProcessThreadPool& pool,
+                      const stop_publisher& publish)>
         to_document;
-    std::function<int(const pdf2other_item&, backends::CProcessThreadPool& pool)> to_text;
+    std::function<int(const pdf2other_item&, backends::CProcessThreadPool& pool,
+                      const stop_publisher& publish)>
+        to_text;
 };
 
 // Where the jobs find what they run.
@@ -98,6 +104,9 @@ public:
     // The end of a job: report, row state, trace line, batch count. Nothing unless the item is
     // converting.
     void finish_job(const pdf2other_item& item, int code, const std::string& message);
+    // The same for a pool job: only while the item's job is still the one started as `serial`
+    // (a job cancelled and started again has a new serial, so the old worker ends nothing).
+    void finish_job(const pdf2other_item& item, int serial, int code, const std::string& message);
 
     // The row's cancel button: the job stops, the row waits again.
     void cancel_item(const pdf2other_item& item);
@@ -133,13 +142,19 @@ private:
     void job_done(bool reset);
     void count_pages_locally(const pdf2other_item& item);
     void start_service_job(const pdf2other_item& item);
-    void start_cad_job(const pdf2other_item& item);
-    void start_ocr_job(const pdf2other_item& item, bool to_text);
+    void start_cad_job(const pdf2other_item& item, int serial);
+    void start_ocr_job(const pdf2other_item& item, int serial, bool to_text);
     void show_failure_words(const pdf2other_item& item, int code, const std::string& text);
     // The service tasks this tab asked for an item. Indexes are per list, and cancelling by item
     // index would reach other pages' tasks of the same index: the tab cancels its own by id.
     void remember_task(int index, int task_id);
     void cancel_tasks_of(int index);
+    // Stores a worker's stop flag in the item (under tab_mutex_, as cancel_job reads it there);
+    // `serial`: the job the worker runs (0: a page count).
+    void publish_stop(const pdf2other_item& item, const std::shared_ptr<std::atomic<bool>>& stop,
+                      int serial);
+    void finish_locked(const pdf2other_item& item, int code, const std::string& message);
+    int next_serial(int index); // with tab_mutex_ held
 
     CPDF2OtherList& list_;
     CAsposeService& service_;
@@ -153,6 +168,7 @@ private:
     StartedJobs<S_PDF_2_OTHER_LIST_ITEM> started_;
     std::mutex tasks_mutex_;                // guards tasks_
     std::map<int, std::vector<int>> tasks_; // item index -> task ids asked for it
+    std::map<int, int> serials_;            // item index -> serial of its job; tab_mutex_
 
     std::shared_ptr<backends::CProcessThreadPool> ocr_pool_;
     std::shared_ptr<backends::CProcessThreadPool> cad_pool_;

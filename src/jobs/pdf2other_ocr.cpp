@@ -11,15 +11,17 @@ s_pdf2other_ocr pdf2other_ocr(CAsposeService& service, std::string helper_dir) {
     }
     s_pdf2other_ocr ocr;
     ocr.to_document = [&service, helper_dir](const pdf2other_item& item, bool one_sheet,
-                                             backends::CProcessThreadPool& pool) {
+                                             backends::CProcessThreadPool& pool,
+                                             const stop_publisher& publish) {
         COcrService client(service, helper_dir);
-        item->cancel_flag = client.stop_flag;
+        publish(client.stop_flag);
         return client.pdf_to_document(item, one_sheet, &pool);
     };
     ocr.to_text = [&service, helper_dir](const pdf2other_item& item,
-                                         backends::CProcessThreadPool& pool) {
+                                         backends::CProcessThreadPool& pool,
+                                         const stop_publisher& publish) {
         COcrService client(service, helper_dir);
-        item->cancel_flag = client.stop_flag;
+        publish(client.stop_flag);
         return client.pdf_to_text(item, pool);
     };
     return ocr;

@@ -83,18 +83,17 @@ int recording_dialogs::finished(const std::string&, const std::string& output_pa
 
 jobs::s_pdf2other_ocr fake_recognition::backends() {
     jobs::s_pdf2other_ocr ocr;
-    ocr.to_document = [this](const jobs::pdf2other_item& item, bool,
-                             backends::CProcessThreadPool&) { return run(item); };
-    ocr.to_text = [this](const jobs::pdf2other_item& item, backends::CProcessThreadPool&) {
-        return run(item);
-    };
+    ocr.to_document = [this](const jobs::pdf2other_item& item, bool, backends::CProcessThreadPool&,
+                             const jobs::stop_publisher& publish) { return run(item, publish); };
+    ocr.to_text = [this](const jobs::pdf2other_item& item, backends::CProcessThreadPool&,
+                         const jobs::stop_publisher& publish) { return run(item, publish); };
     return ocr;
 }
 
-int fake_recognition::run(const jobs::pdf2other_item& item) {
+int fake_recognition::run(const jobs::pdf2other_item& item, const jobs::stop_publisher& publish) {
     ++runs_;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    item->cancel_flag = stop;
+    publish(stop);
     if (hold) {
         // The stop flag is set without a notification: look at it every 10 ms.
         const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -57,7 +57,7 @@ public:
     std::atomic<bool> hold{false}; // jobs wait for release() or their stop flag
 
 private:
-    int run(const jobs::pdf2other_item& item);
+    int run(const jobs::pdf2other_item& item, const jobs::stop_publisher& publish);
 
     std::mutex mutex_;
     std::condition_variable changed_;
