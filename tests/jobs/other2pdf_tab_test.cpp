@@ -314,8 +314,8 @@ TEST_F(Other2PdfTab, DeletingTheFirstImageOfARunningMergeLeavesTheResultToTheOth
     EXPECT_TRUE(service_->cancelled.empty()) << "the merge serves the other images still";
     service_->answer(merge.task, RPC_IMAGES_TO_PDF, 0, kProgressNotice);
     service_->answer(merge.task, RPC_IMAGES_TO_PDF, 0);
-    wait_for([&] { return added[1]->succeeded && added[2]->succeeded; }, "the other rows");
-    EXPECT_EQ(tab().running_jobs(jobs::kImageGroup), 0);
+    wait_for([&] { return tab().running_jobs(jobs::kImageGroup) == 0; }, "the batch to end");
+    EXPECT_TRUE(added[1]->succeeded && added[2]->succeeded);
 
     // Once every image has left a merge, the merge is cancelled.
     ASSERT_TRUE(driver_.click("convertBtn1")); // nothing checked any more
