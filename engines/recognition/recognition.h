@@ -6,7 +6,8 @@
 // readers. A reader that uses PP-OCRv4 owns one recogniser process, started on the first page that
 // needs it and fed page after page; the process ends with the reader, and is killed by the system
 // when the thread that started it ends (so start and use a reader on one thread). A recogniser that
-// dies or stops answering fails the page it was given; the next page starts a new one.
+// dies or stops answering fails the page it was given (with Engine::ppocr; automatic choice has
+// Tesseract read that page instead); the next page starts a new one.
 
 #include <chrono>
 #include <filesystem>
