@@ -78,7 +78,21 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
         error = "cannot make the ready semaphore: " + std::system_category().message(code);
         return nullptr;
     }
-    const std::string folder = platform::gbk_path(client->folder_) + "/";
+    // The socket paths travel in GBK; a folder it cannot carry exactly would make sockets
+    // elsewhere.
+    const auto carried = platform::exact_gbk_path(client->folder_);
+    if (!carried) {
+        error = "the runtime folder " + client->folder_.string() +
+                " has a name the service's encoding cannot carry";
+        return nullptr;
+    }
+    const auto program = platform::exact_gbk_path(options.service);
+    if (!program) {
+        error = "the service program " + options.service.string() +
+                " has a name the service's encoding cannot carry";
+        return nullptr;
+    }
+    const std::string folder = *carried + "/";
     client->pipes_ = std::make_unique<CPipeServer>(folder + kResultPipeName,
                                                    folder + kRequestPipeName, client.get());
     client->register_listener(client.get(),
@@ -87,8 +101,7 @@ std::unique_ptr<convert_client> convert_client::start(const client_options& opti
     std::vector<std::string> args{"--sockets", folder, "--ready-event", client->ready_name_};
     args.insert(args.end(), options.extra.begin(), options.extra.end());
     try {
-        client->service_ =
-            platform::child_process::start(platform::gbk_path(options.service), args);
+        client->service_ = platform::child_process::start(*program, args);
     } catch (const std::exception& e) {
         error = std::string("cannot start the service: ") + e.what();
         return nullptr;

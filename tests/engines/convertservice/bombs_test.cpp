@@ -1,6 +1,8 @@
 // Small files that would take gigabytes: images past the pixel cap are refused before they are
-// decoded (or kept as they are), and a worker that reaches its memory bound ends its job with
-// "the document is too large to convert" while the service goes on.
+// decoded (or kept as they are), images and pages go into HTML and Word at the pixels their place
+// needs, an office package of absurd text is refused before it is loaded, and a worker that reaches
+// its memory bound ends its job with "the document is too large to convert" while the service goes
+// on.
 
 #include <cstdio>
 #include <zlib.h>
@@ -139,15 +141,83 @@ TEST_F(Bombs, ImagesPastThePixelCapAreNeverDecoded) {
     EXPECT_EQ(folder_names(path("out")), std::vector<std::string>{"small.pdf"});
 }
 
-TEST_F(Bombs, AWorkerAtItsMemoryBoundFailsItsJobAndTheServiceGoesOn) {
+// A page 200 inches square: mutool create makes it from its drawing commands.
+void write_poster_pdf(const test_support::temp_dir& dir) {
+    dir.write("poster.txt",
+              "%%MediaBox 0 0 14400 14400\n0 0 1 rg 0 0 7200 7200 re f 1 0 0 rg 7200 7200 3600 "
+              "3600 re f\n");
+    ASSERT_EQ(run_tool("mutool", {"create", "-o", (dir.path() / "poster.pdf").string(),
+                                  (dir.path() / "poster.txt").string()}),
+              0);
+}
+
+TEST_F(Bombs, HugeImagesAndPagesGoIntoHtmlAndWordAtThePixelsTheirPlaceNeeds) {
     dir_.write("huge.pdf", huge_image_pdf());
-    engines_test::write_pdf(path("small.pdf"), {text_page({{72, 700, "Still here"}})});
-    // HTML keeps the page's images: MuPDF decodes the 1.2 GB picture
+    write_poster_pdf(dir_);
+    // The page shows the image over 500 points: about 1,000 pixels at 150 dpi, not 20,000.
     const auto html = call(
         RPC_PDF_TO_OTHER,
         s_pdf_to_other_request{FORMAT_HTML, gbk(path("huge.pdf")), gbk(path("huge.html")), {}, {}});
-    EXPECT_EQ(html.iReturnValue, 12) << html.strMsg;
-    EXPECT_FALSE(fs::exists(path("huge.html")));
+    ASSERT_EQ(html.iReturnValue, 0) << html.strMsg;
+    const std::string page = read_bytes(path("huge.html"));
+    EXPECT_NE(page.find("<img"), std::string::npos);
+    EXPECT_LT(page.size(), 1'000'000u);
+    for (const auto& [input, output] :
+         {std::pair{"huge.pdf", "huge.docx"}, {"poster.pdf", "poster.docx"}}) {
+        const auto word =
+            call(RPC_PDF_TO_OTHER,
+                 s_pdf_to_other_request{FORMAT_DOCX, gbk(path(input)), gbk(path(output)), {}, {}});
+        EXPECT_EQ(word.iReturnValue, 0) << input << ": " << word.strMsg;
+        EXPECT_TRUE(fs::exists(path(output))) << output;
+    }
+}
+
+TEST_F(Bombs, AnOfficePackageWhoseTextUnpacksAbsurdlyIsRefusedBeforeItIsLoaded) {
+    // 40 MB of blanks in a 40 KB DOCX; an ordinary document beside it still converts.
+    const std::string make = R"(import sys, zipfile
+def docx(name, text):
+    with zipfile.ZipFile(name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
+        z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
+        z.writestr("word/document.xml", '<?xml version="1.0"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t xml:space="preserve">' + text + '</w:t></w:r></w:p></w:body></w:document>')
+docx(sys.argv[1] + "/blanks.docx", " " * (40 << 20) + "x")
+docx(sys.argv[1] + "/plain.docx", "Still here")
+)";
+    ASSERT_EQ(run_tool("python3", {"-c", make, dir_.path().string()}), 0);
+    const auto blanks =
+        call(RPC_OFFICE_TO_PDF,
+             s_office_to_pdf_request{
+                 INPUT_WORD, gbk(path("blanks.docx")), gbk(path("blanks.pdf")), {}, "", false});
+    EXPECT_EQ(blanks.iReturnValue, 12) << blanks.strMsg;
+    EXPECT_NE(blanks.strMsg.find("word/document.xml"), std::string::npos) << blanks.strMsg;
+    EXPECT_FALSE(fs::exists(path("blanks.pdf")));
+    const auto plain =
+        call(RPC_OFFICE_TO_PDF,
+             s_office_to_pdf_request{
+                 INPUT_WORD, gbk(path("plain.docx")), gbk(path("plain.pdf")), {}, "", false});
+    ASSERT_EQ(plain.iReturnValue, 0) << plain.strMsg;
+    EXPECT_NE(pdf_text(path("plain.pdf")).find("Still here"), std::string::npos);
+}
+
+class TightBombs : public ServiceTest {
+protected:
+    static void SetUpTestSuite() {
+        // A bound below what a 200-inch page rendered at 20,000 pixels needs (450 MB).
+        client_ = start_service({"--workers", "1", "--worker-memory-mb", "300"});
+    }
+};
+
+TEST_F(TightBombs, AWorkerAtItsMemoryBoundFailsItsJobAndTheServiceGoesOn) {
+    write_poster_pdf(dir_);
+    engines_test::write_pdf(path("small.pdf"), {text_page({{72, 700, "Still here"}})});
+    s_pdf_to_other_request png{
+        FORMAT_PNG, gbk(path("poster.pdf")), gbk(path("out/poster.png")), {}, {}};
+    png.options.image_setting = 300;
+    fs::create_directories(path("out"));
+    const auto r = call(RPC_PDF_TO_OTHER, png);
+    EXPECT_EQ(r.iReturnValue, 12) << r.strMsg;
+    EXPECT_EQ(r.strMsg, "the document is too large to convert");
+    EXPECT_EQ(folder_names(path("out")), std::vector<std::string>{});
     const auto text = call(
         RPC_PDF_TO_OTHER,
         s_pdf_to_other_request{FORMAT_TXT, gbk(path("small.pdf")), gbk(path("small.txt")), {}, {}});
