@@ -91,22 +91,23 @@ jobs::s_pdf2other_ocr fake_recognition::backends() {
 }
 
 int fake_recognition::run(const jobs::pdf2other_item& item, const jobs::stop_publisher& publish) {
-    ++runs_;
+    const bool first = ++runs_ == 1;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     publish(stop);
     if (hold) {
         // The stop flag is set without a notification: look at it every 10 ms.
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         std::unique_lock lock(mutex_);
-        while (!released_ && !stop->load() && std::chrono::steady_clock::now() < deadline) {
+        while (!released_ && !(stop->load() && !ignore_stop) &&
+               std::chrono::steady_clock::now() < deadline) {
             changed_.wait_for(lock, 10ms);
         }
     }
-    if (*stop) {
+    if (*stop && !ignore_stop) {
         return -1;
     }
     std::ofstream(platform::native_path(item->output_path)) << "recognised";
-    return code;
+    return first ? first_code.load() : code.load();
 }
 
 void fake_recognition::release() {

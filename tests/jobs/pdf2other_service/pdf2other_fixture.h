@@ -54,7 +54,9 @@ public:
     void release(); // every waiting job goes on
     int jobs_run() const { return runs_; }
     std::atomic<int> code{0};
-    std::atomic<bool> hold{false}; // jobs wait for release() or their stop flag
+    std::atomic<int> first_code{0};       // the answer of the first job
+    std::atomic<bool> hold{false};        // jobs wait for release() or their stop flag
+    std::atomic<bool> ignore_stop{false}; // a job that goes on after a stop, as a slow one does
 
 private:
     int run(const jobs::pdf2other_item& item, const jobs::stop_publisher& publish);

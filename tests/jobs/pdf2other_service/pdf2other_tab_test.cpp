@@ -372,3 +372,30 @@ TEST_F(pdf2other_test, deleting_a_row_cancels_only_this_pages_tasks) {
 
 } // namespace
 } // namespace pdf2other_test
+
+namespace pdf2other_test {
+namespace {
+
+// A worker that goes on after its job was cancelled must not end the job started again after it.
+TEST_F(pdf2other_test, a_cancelled_worker_never_ends_the_next_job_of_its_row) {
+    const std::string a = scanned_pdf("a.pdf");
+    add({a});
+    wait_until([&] { return item(a)->scanned; }, "the scan check");
+    recognition_.hold = true;
+    recognition_.ignore_stop = true;
+    recognition_.first_code = 7;
+    tick("ocrRo", true);
+    click_row(a, "startBtnL");
+    wait_until([&] { return recognition_.jobs_run() == 1; }, "the first job runs");
+    click_row(a, "cancelBtnL");
+    tick("ocrRo", true);
+    click_row(a, "startBtnL");
+    EXPECT_TRUE(item(a)->converting);
+    recognition_.release(); // the first worker answers 7, then the second one 0
+    wait_batch_end();
+    EXPECT_EQ(recognition_.jobs_run(), 2);
+    EXPECT_TRUE(item(a)->succeeded) << "the cancelled worker's failure ended the new job";
+}
+
+} // namespace
+} // namespace pdf2other_test
