@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <jpeglib.h>
 #include <memory>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_DCT.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -16,6 +13,7 @@
 #include "convertservice/mupdf_document.h"
 #include "convertservice/output_set.h"
 #include "convertservice/pdf_file_output.h"
+#include "convertservice/pdf_tools_images.h"
 
 namespace convertservice {
 namespace {
@@ -163,67 +161,6 @@ std::vector<std::vector<int>> split_parts(const split_request& r, int count) {
     return parts;
 }
 
-class jpeg_quality : public Pl_DCT::CompressConfig {
-public:
-    explicit jpeg_quality(int quality) : quality_(std::clamp(quality, 1, 100)) {}
-    void apply(jpeg_compress_struct* info) override { jpeg_set_quality(info, quality_, TRUE); }
-
-private:
-    int quality_;
-};
-
-// Re-encodes an 8-bit grey or RGB image as JPEG when that makes it smaller.
-void recompress_image(QPDFObjectHandle image, int quality) {
-    auto dict = image.getDict();
-    if (!dict.getKey("/BitsPerComponent").isInteger() ||
-        dict.getKey("/BitsPerComponent").getIntValue() != 8 || dict.getKey("/ImageMask").isBool())
-        return;
-    auto space = dict.getKey("/ColorSpace");
-    int components = 0;
-    J_COLOR_SPACE jspace = JCS_UNKNOWN;
-    if (space.isNameAndEquals("/DeviceRGB")) {
-        components = 3;
-        jspace = JCS_RGB;
-    } else if (space.isNameAndEquals("/DeviceGray")) {
-        components = 1;
-        jspace = JCS_GRAYSCALE;
-    } else {
-        return;
-    }
-    const auto width = dict.getKey("/Width").getIntValue();
-    const auto height = dict.getKey("/Height").getIntValue();
-    // An image past the pixel cap stays as it is: decoding it would take more than a worker may.
-    if (width <= 0 || height <= 0 ||
-        static_cast<long long>(width) * static_cast<long long>(height) > kMaxImagePixels)
-        return;
-    const auto raw = image.getRawStreamData();
-    const auto pixels = image.getStreamData(qpdf_dl_all);
-    if (pixels->getSize() != static_cast<std::size_t>(width * height * components))
-        return;
-    Pl_Buffer buffer("jpeg");
-    jpeg_quality config(quality);
-    Pl_DCT dct("dct", &buffer, static_cast<JDIMENSION>(width), static_cast<JDIMENSION>(height),
-               components, jspace, &config);
-    dct.write(pixels->getBuffer(), pixels->getSize());
-    dct.finish();
-    auto jpeg = buffer.getBufferSharedPointer();
-    if (jpeg->getSize() < raw->getSize())
-        image.replaceStreamData(jpeg, QPDFObjectHandle::newName("/DCTDecode"),
-                                QPDFObjectHandle::newNull());
-}
-
-void recompress_images(QPDF& pdf, int quality) {
-    for (auto& page : pages_of(pdf)) {
-        for (auto& [name, image] : page.getImages()) {
-            try {
-                recompress_image(image, quality);
-            } catch (const std::exception&) {
-                // an image qpdf cannot decode stays as it is
-            }
-        }
-    }
-}
-
 std::uintmax_t size_of(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
@@ -289,8 +226,6 @@ job_result compress_pdf(const fs::path& input, const std::vector<int>& excluded,
     if (!in.pdf)
         return in.why;
     return guarded([&] {
-        if (advanced)
-            recompress_images(*in.pdf, quality);
         auto pages = pages_of(*in.pdf);
         QPDFPageDocumentHelper helper(*in.pdf);
         for (std::size_t p = pages.size(); p-- > 0;)
@@ -298,6 +233,10 @@ job_result compress_pdf(const fs::path& input, const std::vector<int>& excluded,
                 helper.removePage(pages[p]);
         if (pages_of(*in.pdf).empty())
             return job_result::failure(nothing_selected, "every page is excluded");
+        image_shrink_settings images;
+        images.automatic_quality = !advanced; // the advanced mode's quality is the user's
+        images.quality = quality;
+        shrink_images(*in.pdf, images);
         output_set outputs;
         const auto file = outputs.add(output);
         QPDFWriter writer(*in.pdf);

@@ -27,8 +27,10 @@ job_result merge_pdfs(const std::vector<std::filesystem::path>& inputs,
                       const std::vector<std::vector<int>>& excluded,
                       const std::filesystem::path& output);
 
-// Object streams and recompressed streams; with `advanced` the images are also recompressed as
-// JPEG at `quality` (1-100). The result is never larger than the input: the smaller one is kept.
+// Object streams and recompressed streams; images drawn at more than 150 dpi are resampled to it,
+// and grey and colour images re-encoded as JPEG: at the lowest quality that keeps 30 dB PSNR, or
+// with `advanced` at `quality` (1-100). The result is never larger than the input: when it would
+// be, the input's bytes are kept.
 job_result compress_pdf(const std::filesystem::path& input, const std::vector<int>& excluded,
                         bool advanced, int quality, const std::filesystem::path& output);
 
