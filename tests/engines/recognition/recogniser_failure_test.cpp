@@ -34,6 +34,11 @@ case "$FAKE_MODE" in
   exit) exit 7 ;;
   silent) exec sleep 600 ;;
   garbage) echo 'Segmentation fault' ;;
+  probe)
+    case "$request" in
+      *'"probe"'*) echo "{\"text\":\"$FAKE_SAMPLE\",\"found\":1}"; read -r request ;;
+    esac
+    echo '{"width":2480,"height":600,"lines":[{"text":"read by the recogniser","box":[300,90,700,150]}]}' ;;
   die_once)
     if [ ! -e "$FAKE_MARK" ]; then : > "$FAKE_MARK"; kill -9 $$; fi
     echo '{"width":200,"height":100,"lines":[{"text":"second","box":[10,60,190,90]},{"text":"first","box":[10,10,190,40],"confidence":0.9}]}' ;;
@@ -142,6 +147,39 @@ TEST_F(StandInRecogniser, AutomaticChoiceLeavesThePageToTesseractWhenTheRecognis
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(result.value().engine, Engine::tesseract);
     EXPECT_FALSE(result.value().lines.empty());
+}
+
+// A page where one strip of the four that automatic choice looks at holds a line of square,
+// full-height blots: Han-looking ink on one line only, which asks the recogniser for a probe.
+GrayImage page_with_one_han_looking_line() {
+    GrayImage page;
+    page.width = page.stride = 2480;
+    page.height = 600;
+    page.pixels = std::make_unique<unsigned char[]>(2480 * 600);
+    std::fill_n(page.pixels.get(), 2480 * 600, 255);
+    for (int k = 0; k < 6; ++k)
+        for (int y = 100; y < 140; ++y)
+            std::fill_n(page.pixels.get() + y * 2480 + 320 + k * 60, 40, 0);
+    return page;
+}
+
+TEST_F(StandInRecogniser, AutomaticChoiceAsksForAProbeWhenTheInkIsUnsure) {
+    if (const auto missing = missing_engine(Engine::tesseract))
+        GTEST_SKIP() << missing->message;
+    const auto page = page_with_one_han_looking_line();
+    ::setenv("FAKE_MODE", "probe", 1);
+    const struct {
+        const char* sample;
+        Engine engine;
+    } cases[] = {{"城市交通", Engine::ppocr}, {"Rivers and Towns", Engine::tesseract}};
+    for (const auto& c : cases) {
+        ::setenv("FAKE_SAMPLE", c.sample, 1);
+        PageReader reader(options(Engine::automatic));
+        const auto result = read_within_deadline(reader, page);
+        ASSERT_TRUE(result) << c.sample << ": " << result.error();
+        EXPECT_EQ(result.value().engine, c.engine) << c.sample;
+    }
+    ::unsetenv("FAKE_SAMPLE");
 }
 
 TEST_F(StandInRecogniser, MissingPartsAreTold) {
