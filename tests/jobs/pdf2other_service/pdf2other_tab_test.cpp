@@ -132,8 +132,21 @@ TEST_F(pdf2other_test, word_and_png_outputs_are_written_and_the_first_is_offered
 }
 
 TEST_F(pdf2other_test, cad_drawings_come_from_pdf2cad_in_a_folder_of_their_own) {
-    const std::string drawing = text_pdf("plan.pdf", 1);
+    const std::string drawing = text_pdf("plan.pdf", 3);
     add({drawing});
+    // Pages 2 to 3 only, chosen in the row's page-range dialog.
+    driver_.answer("dlg/SelectPageDlg.xml", [&](toolkit::WindowImplBase& dialog) {
+        for (const auto& [name, text] : {std::pair{"beginEdt", "2"}, {"endEdt", "3"}}) {
+            auto* edit = driver_.find(dialog, name);
+            edit->SetText("");
+            driver_.type(edit, text);
+        }
+        driver_.click(dialog, "confirmBtn");
+    });
+    click_row(drawing, "selectPageBtnL");
+    EXPECT_EQ(row_control(drawing, "selectPageBtnL")->GetText(), "2-3");
+    EXPECT_EQ(item(drawing)->page_begin, 2);
+    EXPECT_EQ(item(drawing)->selected_pages, 2);
     choose("toCadOpt");
     choose_format("cadFormatCb", 1);
     click_row(drawing, "startBtnL");
@@ -141,7 +154,10 @@ TEST_F(pdf2other_test, cad_drawings_come_from_pdf2cad_in_a_folder_of_their_own) 
     const auto it = item(drawing);
     ASSERT_TRUE(it->succeeded);
     EXPECT_EQ(it->output_path, docs_.gbk() + "plan_dxf/plan.dxf");
-    EXPECT_NE(test_support::read_file(native(it->output_path)).find("AC1009"), std::string::npos);
+    const std::string dxf = test_support::read_file(native(it->output_path));
+    EXPECT_NE(dxf.find("AC1009"), std::string::npos);
+    EXPECT_NE(dxf.find("Page 2 of the test document"), std::string::npos);
+    EXPECT_EQ(dxf.find("Page 1 of the test document"), std::string::npos) << "page 1 left out";
 }
 
 TEST_F(pdf2other_test, pdf2cad_that_cannot_write_dwg_says_so_and_a_failed_batch_offers_nothing) {
