@@ -60,6 +60,16 @@ std::string key_text(const fs::path& folder, const std::string& name) {
     return name.empty() ? std::string() : read_text(folder / name);
 }
 
+// A bound in MiB, or 0 for the default when the value is not a whole number of at least 256 (a
+// smaller bound would stop the workers starting).
+long long memory_bound(const std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const long long mb = std::stoll(text);
+    return mb >= 256 ? mb : 0;
+}
+
 // Guards the process-wide settings; empty until first use or replacement.
 std::mutex settings_mutex;
 std::optional<InstallSettings> process_settings;
@@ -82,6 +92,7 @@ InstallSettings read_install_settings(const fs::path& folder) {
         settings.usage_reports =
             !(reports == "off" || reports == "false" || reports == "0" || reports == "no");
         settings.ocr_cloud = value_of(pairs, "ocr_mode") == "cloud";
+        settings.worker_memory_mb = memory_bound(value_of(pairs, "worker_memory_mb"));
     } catch (...) {
         // What was read stays; the rest is empty, as for a missing file.
     }

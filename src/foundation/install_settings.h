@@ -21,6 +21,10 @@ struct InstallSettings {
     // Where Word and Excel text recognition runs: "ocr_mode=cloud" (the API server's recognition
     // service) or anything else, the key absent included: on this machine.
     bool ocr_cloud = false;
+    // "worker_memory_mb=<n>": the bound on each conversion worker's memory, in MiB (at least 256).
+    // 0 (absent or not a number): the service's default, a quarter of the machine's memory and
+    // at most 4 GiB.
+    long long worker_memory_mb = 0;
 };
 
 // Reads the settings of an installation whose program folder is `folder`. Missing files or keys

@@ -1,6 +1,7 @@
 #include "service_link/service_config.h"
 
 #include "foundation/folders.h"
+#include "foundation/install_settings.h"
 #include "foundation/machine_identity.h"
 #include "foundation/shell.h"
 #include "platform/encoding.h"
@@ -20,6 +21,8 @@ s_service_config default_service_config() {
     }
     config.ready_event = platform::per_user_name(kServiceReadyEvent);
     config.service_path = utility::program_dir() + "service/" + kServiceExecutable;
+    if (const long long mb = foundation::install_settings().worker_memory_mb; mb > 0)
+        config.service_arguments = {"--worker-memory-mb", std::to_string(mb)};
     config.open_support_page = [] { utility::open_support_page(); };
     config.start_facts = [] {
         const auto& facts = system_facts();

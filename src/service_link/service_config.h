@@ -35,6 +35,7 @@ struct s_service_config {
     std::string ready_event;  // name of the ready semaphore
     std::string service_path; // GBK path of the service executable; its base name is the
                               // process name that stale copies are found by
+    std::vector<std::string> service_arguments; // the service's command line after its path
     std::chrono::milliseconds ready_timeout{60000};
 
     service_link::ReportSender send_report;            // none: reports are only logged
@@ -46,5 +47,6 @@ struct s_service_config {
 
 // The installation's layout: the sockets in the runtime folder, "/aspose-service-20210205-<uid>",
 // "service/convertservice.exe" under the program folder, a 60 s wait, the support page opener
-// and the system facts. No report sender, dialog or runtime probe: the program sets them.
+// and the system facts; the service is told the installation's worker memory bound when it sets
+// one ("--worker-memory-mb"). No report sender, dialog or runtime probe: the program sets them.
 s_service_config default_service_config();

@@ -12,10 +12,12 @@ namespace service_link {
 
 namespace {
 
-// CAsposeService::call_convert_service: the service path alone, no arguments, our environment.
+// CAsposeService::call_convert_service: the service path and the installation's arguments (none
+// unless it bounds the workers' memory), our environment.
 void call_convert_service(ServiceStart& start) {
     try {
-        auto process = platform::child_process::start(start.config.service_path, {});
+        auto process = platform::child_process::start(start.config.service_path,
+                                                      start.config.service_arguments);
         const std::lock_guard lock(start.mutex);
         if (start.shutting_down) {
             process->terminate();

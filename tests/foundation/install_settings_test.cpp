@@ -54,6 +54,20 @@ TEST(InstallSettings, MissingFilesLeaveFieldsEmpty) {
     EXPECT_EQ(settings.private_key_pem, "");
 }
 
+TEST(InstallSettings, WorkerMemoryBoundIsAWholeNumberOfAtLeast256MiBElseTheDefault) {
+    const struct {
+        const char* value;
+        long long mb;
+    } cases[] = {{"2048", 2048}, {" 256 ", 256}, {"255", 0},         {"-1", 0},
+                 {"1.5", 0},     {"4G", 0},      {"99999999999", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        test_support::temp_dir folder;
+        folder.write("kalpora.conf", std::string("worker_memory_mb=") + c.value + "\n");
+        EXPECT_EQ(foundation::read_install_settings(folder.path()).worker_memory_mb, c.mb)
+            << c.value;
+    }
+}
+
 TEST(InstallSettings, SetUpScriptMakesAWorkingKeyPair) {
     test_support::temp_dir folder;
     ASSERT_EQ(platform::run_and_wait(

@@ -24,6 +24,7 @@
 #include "convertservice/client/partial_files.h"
 #include "convertservice/client/staging.h"
 #include "convertservice/input_guard.h"
+#include "foundation/install_settings.h"
 #include "platform/encoding.h"
 #include "platform/user_folders.h"
 #include "service_link/service_codes.h"
@@ -503,6 +504,9 @@ int main(int argc, char** argv) {
             options.extra = {"--workers", std::to_string(command->workers)};
         options.extra.insert(options.extra.end(),
                              {"--job-timeout-ms", std::to_string(command->timeout_s * 1000)});
+        // The installation's bound on a worker's memory, as the workbench passes it.
+        if (const long long mb = foundation::install_settings().worker_memory_mb; mb > 0)
+            options.extra.insert(options.extra.end(), {"--worker-memory-mb", std::to_string(mb)});
         service_holder service(options);
         if (!service.get(error)) {
             std::cerr << "kalpora-convert: the conversion service cannot be started (" << error
