@@ -254,3 +254,22 @@ TEST_F(ocr_local_test, real_helpers_read_a_scanned_pdf_and_a_photo_offline) {
 #endif
 
 } // namespace
+
+namespace {
+
+// Where recognition runs is the installation's choice; anything but "cloud" keeps it here.
+TEST(ocr_mode_setting, only_cloud_sends_pages_to_the_server) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"ocr_mode=cloud\n", true},    {"ocr_mode = cloud \n", true},
+        {"ocr_mode=local\n", false},   {"ocr_mode=Cloud\n", false},
+        {"# ocr_mode=cloud\n", false}, {"api_base_url=http://x/\n", false}};
+    for (const auto& [conf, cloud] : cases) {
+        test_support::temp_dir program;
+        program.write("kalpora.conf", conf);
+        EXPECT_EQ(foundation::read_install_settings(program.path()).ocr_cloud, cloud) << conf;
+    }
+    test_support::temp_dir empty;
+    EXPECT_FALSE(foundation::read_install_settings(empty.path()).ocr_cloud);
+}
+
+} // namespace
