@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs every fuzz target for KALPORA_FUZZ_SECONDS seconds each (at most 60; 4 targets stay under
+# Runs every fuzz target for KALPORA_FUZZ_SECONDS seconds each (at most 60; 5 targets stay within
 # 5 minutes) in a clang build of its own (build-fuzz beside build/). A crashing input is copied to
 # fuzz/regressions/<target>/, where ordinary test runs replay it. Exit 77 (skipped) when
-# KALPORA_FUZZ_SECONDS is not set or clang is missing; 1 when a target found a failure.
+# KALPORA_FUZZ_SECONDS is not set or 0, or clang is missing; 1 when a target found a failure.
 set -eu
 seconds=${KALPORA_FUZZ_SECONDS:-}
 [ -n "$seconds" ] || { echo "KALPORA_FUZZ_SECONDS not set: fuzzing skipped"; exit 77; }
+[ "$seconds" -gt 0 ] || { echo "KALPORA_FUZZ_SECONDS is 0: fuzzing skipped"; exit 77; }
 [ "$seconds" -le 60 ] || seconds=60
 command -v clang++ > /dev/null || { echo "clang++ missing: fuzzing skipped"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,11 +20,12 @@ CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DKALPORA_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" > "$log" 2>&1 ||
     { tail -20 "$log"; exit 1; }
 status=0
-for target in frame_decoder messages command_line; do
+for target in frame_decoder messages command_line settings pdf_office; do
     cmake --build "$build" --target ${target}_fuzz >> "$log" 2>&1 || { tail -20 "$log"; exit 1; }
     corpus=$build/corpus/$target
     mkdir -p "$corpus" "$here/regressions/$target"
-    if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+    # An input that takes more than 20 s counts as a failure (a hang), as one over 2 GB does.
+    if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 \
         -artifact_prefix="$build/${target}-" "$corpus" "$here/regressions/$target" \
         > "$build/$target.log" 2>&1; then
         status=1
