@@ -141,7 +141,10 @@ TEST_F(ocr_cloud_test, an_image_is_uploaded_polled_and_its_document_downloaded) 
     EXPECT_EQ(requests[1].body, R"({"task_id":77,"page":1,"width":)" + std::to_string(width) +
                                     R"(,"height":)" + std::to_string(height) + "}");
     EXPECT_EQ(requests[3].body, R"({"task_id":77,"cost_time":0})");
-    EXPECT_EQ(requests[4].body, R"({"task_id":77,"cost_time":1})");
+    // The next round follows a second's pause: whole seconds since polling began.
+    const std::string second = R"({"task_id":77,"cost_time":)";
+    ASSERT_EQ(requests[4].body.rfind(second, 0), 0u) << requests[4].body;
+    EXPECT_GE(std::stoi(requests[4].body.substr(second.size())), 1) << requests[4].body;
 
     const auto& parts = requests[2].parts;
     ASSERT_EQ(parts.size(), 7u);
