@@ -14,9 +14,10 @@ source=$(dirname "$here")
 build=$source/build-fuzz
 mkdir -p "$build"
 log=$build/build.log
-# The libraries under test are instrumented too, so coverage guides the fuzzing into them.
+# The libraries under test are instrumented too, so coverage guides the fuzzing into them. Tests
+# are configured (benchmarks link their support library) but only the fuzz targets are built.
 CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DKALPORA_FUZZ=ON \
-    -DKALPORA_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKALPORA_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" > "$log" 2>&1 ||
     { tail -20 "$log"; exit 1; }
 status=0
