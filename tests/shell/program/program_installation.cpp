@@ -25,7 +25,7 @@ void link_or_copy(const fs::path& from, const fs::path& to) {
 
 void install_real_programs(const fs::path& program) {
     const fs::path bin = fs::path(KALPORA_PROGRAM).parent_path();
-    for (const char* helper : {"com2pdf.exe", "ocrtxt.exe", "pdf2cad.exe"})
+    for (const char* helper : {"com2pdf.exe", "ocrdoc.exe", "ocrtxt.exe", "pdf2cad.exe"})
         link_or_copy(bin / helper, program / helper);
     fs::create_directories(program / "service");
     link_or_copy(bin / "service/convertservice.exe", program / "service/convertservice.exe");
