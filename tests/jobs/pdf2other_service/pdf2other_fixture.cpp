@@ -143,17 +143,19 @@ pdf2other_test::pdf2other_test(CAsposeService& service)
     reopen(HELPER_DIR);
 }
 
-void pdf2other_test::reopen(const std::string& helper_dir) {
+void pdf2other_test::reopen(const std::string& helper_dir, bool real_recognition) {
     if (window_) {
         window_.reset();
         driver_.pump();
     }
-    window_ = std::make_unique<host_window>([this, helper_dir] {
+    window_ = std::make_unique<host_window>([this, helper_dir, real_recognition] {
         jobs::s_pdf2other_setup setup;
         setup.export_folder = [this] { return export_choice_; };
         setup.helper_dir = helper_dir;
         setup.pool_threads = 2;
-        setup.ocr = recognition_.backends();
+        if (!real_recognition) {
+            setup.ocr = recognition_.backends();
+        }
         return std::make_unique<CPdf2OtherTab>(service_, timers_, dialogs_, *window_,
                                                std::move(setup));
     });

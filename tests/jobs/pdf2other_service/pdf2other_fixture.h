@@ -115,8 +115,9 @@ protected:
     // Waits until no job runs and the end of the batch has reached the screen.
     void wait_batch_end();
 
-    // Builds the page again with the helpers of `helper_dir` (the list starts empty).
-    void reopen(const std::string& helper_dir);
+    // Builds the page again with the helpers of `helper_dir` (the list starts empty); with
+    // `real_recognition`, recognition runs through COcrService and the helpers there.
+    void reopen(const std::string& helper_dir, bool real_recognition = false);
 
     static std::string gbk(const std::string& utf8);
     static std::filesystem::path native(const std::string& gbk_path);

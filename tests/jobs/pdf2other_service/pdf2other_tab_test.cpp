@@ -415,3 +415,28 @@ TEST_F(pdf2other_test, a_cancelled_worker_never_ends_the_next_job_of_its_row) {
 
 } // namespace
 } // namespace pdf2other_test
+
+namespace pdf2other_test {
+namespace {
+
+// Text from a scan with recognition on goes through COcrService and the real ocrtxt.exe, with the
+// page's recognition pool.
+TEST_F(pdf2other_test, a_scan_to_text_is_recognised_by_ocrtxt) {
+    test_support::private_home home; // the recognition's work folder lies below the documents
+    reopen(HELPER_DIR, true);
+    const std::string scan = scanned_pdf("scan.pdf");
+    add({scan});
+    wait_until([&] { return item(scan)->scanned; }, "the scan check");
+    choose("toTxtOpt");
+    tick("ocrRo2", true);
+    click("convertBtn");
+    wait_until([&] { return jobs().running_jobs() == 0; }, "the recognition job ends", 120);
+    wait_batch_end();
+    const auto it = item(scan);
+    EXPECT_TRUE(it->ocr_used);
+    EXPECT_TRUE(it->succeeded) << row_control(scan, "failedHL")->GetChildAt(0)->GetToolTip();
+    EXPECT_TRUE(fs::exists(native(it->output_path)));
+}
+
+} // namespace
+} // namespace pdf2other_test
