@@ -26,6 +26,7 @@ page_request request_for(office_format format, bool easy_to_edit) {
     if (is_word(format)) {
         request.images = easy_to_edit;
         request.background = !easy_to_edit;
+        request.slides_as_background = easy_to_edit;
     } else if (format == office_format::pptx) {
         // Editable slides carry the images as pictures of their own over the page's drawing.
         request.background = true;

@@ -4,6 +4,7 @@
 
 #include "pdf2office/docx_parts.h"
 #include "pdf2office/office_writers.h"
+#include "pdf2office/pdf_reader.h"
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
 #include "pdf2office/text_rules.h"
@@ -14,9 +15,15 @@
 namespace pdf2office {
 namespace {
 
-constexpr double kTwips = 20;    // per point
-constexpr double kEmu = 12700;   // per point
-constexpr double kMargin = 56.7; // points (2 cm) around flowing text
+constexpr double kTwips = 20;          // per point
+constexpr double kEmu = 12700;         // per point
+constexpr double kMargin = 56.7;       // points (2 cm) around flowing text
+constexpr double kSlideLeading = 1.25; // line pitch in sizes, as Word sets single spacing
+
+// Slides keep their text close to the edges, as they were designed.
+double slide_margin(const page_layout& p) {
+    return 0.04 * std::min(p.width, p.height);
+}
 
 std::string twips(double points) {
     return whole(points * kTwips);
@@ -89,6 +96,7 @@ public:
 private:
     void flowing_page(const page_layout& p, bool first);
     void positioned_page(const page_layout& p, bool first);
+    void slide_page(const page_layout& p, bool first);
     void paragraph_xml(const paragraph& p, bool page_break, double max_width);
     void table_xml(const table& t);
     void picture_xml(const picture& image, bool page_break, double max_width);
@@ -279,7 +287,67 @@ void document_builder::table_xml(const table& t) {
     body_ += "</w:tbl>";
 }
 
+// A slide: its decorations as one picture behind the text, the text flowing over it, and the
+// text made smaller where it would not fit one page, so each slide keeps a page of its own.
+void document_builder::slide_page(const page_layout& p, bool first) {
+    // Each block as far below the one before and as far in from the edge as on the slide, so the
+    // text sits where the background expects it; all of it smaller where it would not fit.
+    const double margin = slide_margin(p);
+    std::vector<double> gaps;
+    double below = margin, needed = 0;
+    for (const auto& b : p.blocks) {
+        const box at = b.area();
+        gaps.push_back(std::max(0.0, at.y0 - below));
+        below = std::max(below, at.y1);
+        needed += gaps.back();
+        if (b.type == block::kind::paragraph)
+            needed += std::max(1, b.text.line_count) * b.text.size * kSlideLeading;
+        else if (b.type == block::kind::table)
+            needed += at.height() * kSlideLeading;
+    }
+    const double room = p.height - 2 * margin;
+    const double scale = needed > room ? std::max(0.3, room / needed) : 1.0;
+    body_ += "<w:p><w:pPr>";
+    if (!first)
+        body_ += "<w:pageBreakBefore/>";
+    body_ += "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr>";
+    if (!p.background_png.empty())
+        body_ += "<w:r>" + drawing(add_media(p.background_png), p.width, p.height, true) + "</w:r>";
+    body_ += "</w:p>";
+    const double text_width = p.width - 2 * margin;
+    for (size_t i = 0; i < p.blocks.size(); ++i) {
+        const auto& b = p.blocks[i];
+        const double gap = gaps[i] * scale;
+        if (b.type == block::kind::table) {
+            body_ += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" +
+                     twips(std::max(1.0, gap)) + "\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+            table_xml(b.grid);
+            continue;
+        }
+        if (b.type != block::kind::paragraph)
+            continue; // pictures are in the background
+        auto runs = b.text.runs;
+        for (auto& r : runs)
+            r.size = std::round(r.size * scale * 2) / 2;
+        // The indent leaves the paragraph at least its own width, with room for a wider font.
+        const double indent = std::clamp(b.text.area.x0 - margin, 0.0,
+                                         std::max(0.0, text_width - b.text.area.width() * 1.3));
+        body_ += "<w:p><w:pPr>" + list_props(b.text) + "<w:spacing w:before=\"" + twips(gap) +
+                 "\" w:after=\"0\"/>";
+        if (b.text.align == alignment::left)
+            body_ += "<w:ind w:left=\"" + twips(indent) + "\"/>";
+        else
+            body_ += b.text.align == alignment::center ? "<w:jc w:val=\"center\"/>"
+                                                       : "<w:jc w:val=\"right\"/>";
+        body_ += "</w:pPr>" + runs_xml(runs) + "</w:p>";
+    }
+}
+
 void document_builder::flowing_page(const page_layout& p, bool first) {
+    if (landscape(p.width, p.height) && !p.background_png.empty()) {
+        slide_page(p, first);
+        return;
+    }
     const double max_width = std::max(72.0, p.width - 2 * kMargin);
     bool page_break = !first && !p.continues;
     for (const auto& b : p.blocks) {
@@ -336,7 +404,10 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
 }
 
 std::string document_builder::document(const page_layout& first_page) const {
-    const double margin = keep_layout_ ? 0 : kMargin;
+    const double margin = keep_layout_ ? 0
+                          : landscape(first_page.width, first_page.height)
+                              ? slide_margin(first_page)
+                              : kMargin;
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "

@@ -229,6 +229,7 @@ void join_across_pages(std::vector<page_layout>& pages) {
         if (before.empty() || after.empty() || before.back().type != block::kind::paragraph ||
             after.front().type != block::kind::paragraph ||
             pages[i].number != pages[i - 1].number + 1 ||
+            pages[i].width > pages[i].height * 1.1 || // a slide stands alone
             !continues(before.back().text, after.front().text))
             continue;
         join_paragraphs(before.back().text, std::move(after.front().text));

@@ -181,6 +181,10 @@ void shift_to_origin(raw_page& out, double dx, double dy) {
 
 } // namespace
 
+bool landscape(double width, double height) {
+    return width > height * 1.1;
+}
+
 pdf_reader::pdf_reader() = default;
 pdf_reader::~pdf_reader() = default;
 
@@ -223,11 +227,17 @@ bool pdf_reader::read_page(int index, const page_request& request, raw_page& out
     out.width = bounds.x1 - bounds.x0;
     out.height = bounds.y1 - bounds.y0;
     bool ok = false;
-    const bool drawn = read_vectors(ctx, page.get(), bounds, request, out);
-    if (const auto text = drawn ? load_text(ctx, page.get(), request.images) : nullptr) {
+    page_request asked = request;
+    if (request.slides_as_background && landscape(out.width, out.height)) {
+        asked.background = true;
+        asked.background_images = true;
+        asked.images = false;
+    }
+    const bool drawn = read_vectors(ctx, page.get(), bounds, asked, out);
+    if (const auto text = drawn ? load_text(ctx, page.get(), asked.images) : nullptr) {
         try {
             out.lines = lines_of(ctx, text.get(), out.rules);
-            if (request.images)
+            if (asked.images)
                 read_images(ctx, text.get(), out.images);
             ok = true;
         } catch (const std::exception&) {

@@ -17,7 +17,13 @@ struct page_request {
                                    // left empty when the page draws nothing but text
     bool background_images = true; // false: images stay out of the rendering
     double background_dpi = 110;
+    // Landscape pages (slides) get the background with their images in it and no images of
+    // their own, whatever the fields above say: a slide's decorations stay one picture.
+    bool slides_as_background = false;
 };
+
+// A page in landscape: what the converters treat as a slide.
+bool landscape(double width, double height);
 
 class pdf_reader {
 public:

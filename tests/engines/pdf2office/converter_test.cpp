@@ -240,6 +240,33 @@ TEST_F(Converter, PowerPointHasASlidePerPageAtThePageSizeWithTextBoxes) {
     }
 }
 
+// Slides in easy-to-edit Word: one page each, the decorations and pictures as one picture behind
+// the text, and a sentence cut by the slide's end not joined to the next slide's text.
+TEST(SlidesToWord, EachSlideKeepsAPageWithItsDecorationsAsOneBackground) {
+    test_support::temp_dir dir;
+    const auto pdf = dir.path() / "talk.pdf";
+    pdf2office_test::write_slides(pdf, {"the first slide ends without a stop",
+                                        "and the second begins in lower case", "Third slide."});
+    const auto out = dir.path() / "talk.docx";
+    std::string message;
+    ASSERT_EQ(pdf2office::convert_pdf_to_office(pdf, out, office_format::docx, true, {}, message),
+              pdf2office::kConverted)
+        << message;
+    const auto xml = zip_member(out, "word/document.xml");
+    EXPECT_EQ(count_of(xml, "<w:pageBreakBefore/>"), 2u);
+    EXPECT_EQ(count_of(xml, "behindDoc=\"1\""), 3u);
+    EXPECT_EQ(count_of(xml, "<wp:inline"), 0u); // no picture cut out into the text
+    EXPECT_EQ(pdf2office_test::zip_names(out).size() - 8, 3u) << "one picture per slide";
+    EXPECT_EQ(count_of(xml, "<w:pgSz w:w=\"7240\" w:h=\"5440\"/>"), 1u) << "the slide's size";
+    const std::regex paragraph("<w:p>.*?</w:p>");
+    int alone = 0;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), paragraph);
+         it != std::sregex_iterator(); ++it)
+        if (it->str().find("ends without a stop") != std::string::npos)
+            alone += it->str().find("second begins") == std::string::npos ? 1 : -1;
+    EXPECT_EQ(alone, 1);
+}
+
 TEST_F(Converter, ExcludedPagesAreLeftOut) {
     const auto pptx = convert(office_format::pptx, true, "one.pptx", {1});
     EXPECT_EQ(count_of(zip_member(pptx, "ppt/presentation.xml"), "<p:sldId "), 1u);

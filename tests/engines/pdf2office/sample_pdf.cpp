@@ -1,5 +1,7 @@
 #include "sample_pdf.h"
 
+#include <fstream>
+#include <stdexcept>
 #include <zip.h>
 
 namespace pdf2office_test {
@@ -14,6 +16,51 @@ void ruled_table(engines_test::page_content& page,
         for (size_t c = 0; c < 3; ++c)
             page.text(80 + 100.0 * static_cast<double>(c), 325 + 20.0 * static_cast<double>(r), 10,
                       rows[r][c]);
+}
+
+void write_slides(const std::filesystem::path& pdf, const std::vector<std::string>& texts) {
+    // Objects: 1 catalog, 2 pages, 3 font, 4 picture, then a page and its content per slide.
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 8 /Length 12 >>\nstream\n\xff\x00\x00\x00\xff\x00\x00\x00\xff"
+        "\xff\xff\x00\nendstream"};
+    std::string kids;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto page = std::to_string(objects.size() + 1);
+        const std::string content =
+            "0 0 0.6 rg 0 240 362 32 re f 0.9 0.9 1 rg 0 0 362 20 re f q 30 0 0 30 320 200 cm "
+            "/Im1 Do Q BT 1 1 1 rg /F1 14 Tf 12 250 Td (Slide " +
+            std::to_string(i + 1) + ") Tj ET BT 0 0 0 rg /F1 11 Tf 12 200 Td (" + texts[i] +
+            ") Tj ET";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << "
+                          "/Font << /F1 3 0 R >> /XObject << /Im1 4 0 R >> >> /Contents " +
+                          std::to_string(objects.size() + 2) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                          content + "\nendstream");
+        kids += page + " 0 R ";
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(texts.size()) + " >>";
+    std::string file = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        const std::string digits = std::to_string(offset);
+        file += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream out(pdf, std::ios::binary);
+    out << file;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + pdf.string());
 }
 
 std::string zip_member(const std::filesystem::path& archive, const std::string& name) {

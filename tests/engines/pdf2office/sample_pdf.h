@@ -16,6 +16,11 @@ namespace pdf2office_test {
 void ruled_table(engines_test::page_content& page,
                  const std::array<std::array<std::string, 3>, 2>& rows);
 
+// Writes slides of 362 x 272 points (a beamer talk's size), one for each text: a blue title bar,
+// a small picture in the corner, a title in the bar and the text below it. Throws
+// std::runtime_error when the file cannot be written.
+void write_slides(const std::filesystem::path& pdf, const std::vector<std::string>& texts);
+
 // One member of a zip archive ("" when missing); the names of all members.
 std::string zip_member(const std::filesystem::path& archive, const std::string& name);
 std::vector<std::string> zip_names(const std::filesystem::path& archive);
