@@ -1,5 +1,6 @@
 #include "pdf2cad/colour_layers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,60 @@ int colour_layer(drawing& content, rgb colour) {
             return static_cast<int>(i);
     content.layers.push_back({name, nearest_colour_index(colour)});
     return static_cast<int>(content.layers.size()) - 1;
+}
+
+bool is_mask_fill(rgb colour, bool filled) {
+    return filled && colour.red == 255 && colour.green == 255 && colour.blue == 255;
+}
+
+int mask_layer(drawing& content) {
+    static const std::string name = "MASKS";
+    for (size_t i = 0; i < content.layers.size(); ++i)
+        if (content.layers[i].name == name)
+            return static_cast<int>(i);
+    content.layers.push_back({name, -7});
+    return static_cast<int>(content.layers.size()) - 1;
+}
+
+int dash_line_type(drawing& content, const std::vector<double>& dashes, double phase) {
+    std::vector<double> lengths;
+    for (const double d : dashes)
+        lengths.push_back(std::max(0.0, d));
+    if (lengths.size() % 2 == 1) // an odd array repeats to give dashes and gaps their turns
+        lengths.insert(lengths.end(), lengths.begin(), lengths.end());
+    double total = 0;
+    for (const double d : lengths)
+        total += d;
+    if (lengths.empty() || total <= 0)
+        return -1;
+    // The phase moves the pattern's start: one period from there, the element it falls in cut in
+    // two (its rest first, its beginning last).
+    const double start = std::fmod(std::max(0.0, phase), total);
+    size_t first = 0;
+    double before = 0; // length of the elements before `first`
+    while (first + 1 < lengths.size() && before + lengths[first] <= start)
+        before += lengths[first++];
+    std::vector<double> merged;
+    const auto add = [&](size_t k, double length) {
+        merged.push_back(k % 2 == 0 ? length : -length);
+    };
+    const double rest = lengths[first] - (start - before);
+    if (rest > 0 || start == before)
+        add(first, rest);
+    for (size_t i = 1; i < lengths.size(); ++i)
+        add((first + i) % lengths.size(), lengths[(first + i) % lengths.size()]);
+    if (start - before > 0)
+        add(first, start - before);
+    for (size_t i = 0; i < content.line_types.size(); ++i) {
+        const auto& known = content.line_types[i].pattern;
+        if (known.size() == merged.size() &&
+            std::equal(known.begin(), known.end(), merged.begin(),
+                       [](double a, double b) { return std::fabs(a - b) < 0.01; }))
+            return static_cast<int>(i);
+    }
+    content.line_types.push_back(
+        {"DASHED_" + std::to_string(content.line_types.size() + 1), merged});
+    return static_cast<int>(content.line_types.size()) - 1;
 }
 
 } // namespace pdf2cad

@@ -26,4 +26,14 @@ int nearest_colour_index(rgb colour);
 // Position of the colour's layer in the drawing, adding the layer on first use.
 int colour_layer(drawing& content, rgb colour);
 
+// White fills of a PDF mask what lies below them on white paper (the boxes behind labels). CAD has
+// no paper colour: colour 7 draws them black on a white background, over the labels. They go to
+// the layer "MASKS", which is off, so that they are kept but not drawn.
+bool is_mask_fill(rgb colour, bool filled);
+int mask_layer(drawing& content);
+
+// Position of the line type with the dash pattern (PDF's: dash, gap, ... in drawing units,
+// starting at `phase`), adding "DASHED_<n>" on first use; -1 for a solid line.
+int dash_line_type(drawing& content, const std::vector<double>& dashes, double phase);
+
 } // namespace pdf2cad

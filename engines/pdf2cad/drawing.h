@@ -15,13 +15,20 @@ struct point {
 
 struct layer {
     std::string name;
-    int colour = 7; // AutoCAD colour index of the layer's entities
+    int colour = 7; // AutoCAD colour index of the layer's entities; negative: the layer is off
+};
+
+// A dash pattern in drawing units: dashes positive, gaps negative, 0 a dot (DXF's convention).
+struct line_type {
+    std::string name;
+    std::vector<double> pattern;
 };
 
 struct polyline {
     std::vector<point> points;
     bool closed = false;
     int layer = 0;
+    int line_type = -1; // position in drawing::line_types; -1 for the layer's (continuous)
 };
 
 // A filled triangle or convex quadrilateral: its corners in order round its outline.
@@ -34,6 +41,7 @@ struct circle {
     point centre;
     double radius = 0;
     int layer = 0;
+    int line_type = -1;
 };
 
 // Drawn counter-clockwise from the start angle to the end angle, in degrees from the x axis.
@@ -43,6 +51,7 @@ struct arc {
     double start_angle = 0;
     double end_angle = 0;
     int layer = 0;
+    int line_type = -1;
 };
 
 struct text_line {
@@ -54,7 +63,8 @@ struct text_line {
 };
 
 struct drawing {
-    std::vector<layer> layers; // entities refer to them by position
+    std::vector<layer> layers;         // entities refer to them by position
+    std::vector<line_type> line_types; // dashed strokes refer to them by position
     std::vector<polyline> polylines;
     std::vector<solid> solids;
     std::vector<circle> circles;

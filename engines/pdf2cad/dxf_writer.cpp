@@ -1,6 +1,7 @@
 #include "pdf2cad/dxf_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "pdf2cad/drawing_extents.h"
@@ -58,12 +59,31 @@ void header(dxf_stream& dxf, const drawing& content) {
     dxf.pair(0, "ENDSEC");
 }
 
+// Dashes positive, gaps negative, dots 0; the total is the sum of their lengths.
+void line_type_entry(dxf_stream& dxf, const line_type& type) {
+    dxf.pair(0, "LTYPE");
+    dxf.pair(2, type.name);
+    dxf.pair(70, 0);
+    std::string picture;
+    for (const double d : type.pattern)
+        picture += d > 0 ? "__ " : d < 0 ? "  " : ". ";
+    dxf.pair(3, picture);
+    dxf.pair(72, 65);
+    dxf.pair(73, static_cast<int>(type.pattern.size()));
+    double total = 0;
+    for (const double d : type.pattern)
+        total += std::fabs(d);
+    dxf.number(40, total);
+    for (const double d : type.pattern)
+        dxf.number(49, d);
+}
+
 void tables(dxf_stream& dxf, const drawing& content) {
     dxf.pair(0, "SECTION");
     dxf.pair(2, "TABLES");
     dxf.pair(0, "TABLE");
     dxf.pair(2, "LTYPE");
-    dxf.pair(70, 1);
+    dxf.pair(70, 1 + static_cast<int>(content.line_types.size()));
     dxf.pair(0, "LTYPE");
     dxf.pair(2, "CONTINUOUS");
     dxf.pair(70, 0);
@@ -71,6 +91,8 @@ void tables(dxf_stream& dxf, const drawing& content) {
     dxf.pair(72, 65);
     dxf.pair(73, 0);
     dxf.number(40, 0.0);
+    for (const auto& type : content.line_types)
+        line_type_entry(dxf, type);
     dxf.pair(0, "ENDTAB");
     dxf.pair(0, "TABLE");
     dxf.pair(2, "LAYER");
@@ -92,17 +114,29 @@ std::string layer_name(const drawing& content, int layer) {
     return "0";
 }
 
-void polyline_entity(dxf_stream& dxf, const polyline& line, const std::string& layer) {
+// An entity's own line type (group 6) when it is dashed; without it the layer's.
+void line_type_of(dxf_stream& dxf, const drawing& content, int type) {
+    if (type >= 0 && static_cast<size_t>(type) < content.line_types.size())
+        dxf.pair(6, content.line_types[static_cast<size_t>(type)].name);
+}
+
+void polyline_entity(dxf_stream& dxf, const drawing& content, const polyline& line) {
+    const auto layer = layer_name(content, line.layer);
     if (line.points.size() == 2 && !line.closed) {
-        dxf.entity("LINE", layer, line.points[0]);
+        dxf.pair(0, "LINE");
+        dxf.pair(8, layer);
+        line_type_of(dxf, content, line.line_type);
+        dxf.at(10, line.points[0]);
         dxf.at(11, line.points[1]);
         return;
     }
     dxf.pair(0, "POLYLINE");
     dxf.pair(8, layer);
+    line_type_of(dxf, content, line.line_type);
     dxf.pair(66, 1);
     dxf.at(10, {0, 0});
-    dxf.pair(70, line.closed ? 1 : 0);
+    // 128: a dash pattern runs on round the vertices instead of starting anew at each.
+    dxf.pair(70, (line.closed ? 1 : 0) | (line.line_type >= 0 ? 128 : 0));
     for (const auto& p : line.points) {
         dxf.entity("VERTEX", layer, p);
     }
@@ -119,13 +153,19 @@ void solid_entity(dxf_stream& dxf, const solid& area, const std::string& layer) 
     dxf.at(13, c[2]);
 }
 
-void circle_entity(dxf_stream& dxf, const circle& c, const std::string& layer) {
-    dxf.entity("CIRCLE", layer, c.centre);
+void circle_entity(dxf_stream& dxf, const drawing& content, const circle& c) {
+    dxf.pair(0, "CIRCLE");
+    dxf.pair(8, layer_name(content, c.layer));
+    line_type_of(dxf, content, c.line_type);
+    dxf.at(10, c.centre);
     dxf.number(40, c.radius);
 }
 
-void arc_entity(dxf_stream& dxf, const arc& a, const std::string& layer) {
-    dxf.entity("ARC", layer, a.centre);
+void arc_entity(dxf_stream& dxf, const drawing& content, const arc& a) {
+    dxf.pair(0, "ARC");
+    dxf.pair(8, layer_name(content, a.layer));
+    line_type_of(dxf, content, a.line_type);
+    dxf.at(10, a.centre);
     dxf.number(40, a.radius);
     dxf.number(50, a.start_angle);
     dxf.number(51, a.end_angle);
@@ -195,14 +235,14 @@ std::string write_dxf(const drawing& content) {
     dxf.pair(2, "ENTITIES");
     for (const auto& line : content.polylines)
         if (line.points.size() >= 2)
-            polyline_entity(dxf, line, layer_name(content, line.layer));
+            polyline_entity(dxf, content, line);
     for (const auto& area : content.solids)
         if (area.corners.size() == 3 || area.corners.size() == 4)
             solid_entity(dxf, area, layer_name(content, area.layer));
     for (const auto& c : content.circles)
-        circle_entity(dxf, c, layer_name(content, c.layer));
+        circle_entity(dxf, content, c);
     for (const auto& a : content.arcs)
-        arc_entity(dxf, a, layer_name(content, a.layer));
+        arc_entity(dxf, content, a);
     for (const auto& text : content.texts)
         if (!text.text.empty())
             text_entity(dxf, text, layer_name(content, text.layer));

@@ -36,6 +36,7 @@ struct path_walk {
     std::vector<segment>* segments = nullptr;
     fz_matrix ctm{};
     int layer = 0;
+    int line_type = -1;
     bool filled = false;
     point start{};
     point pen{};
@@ -51,8 +52,17 @@ struct path_walk {
     }
     void flush(bool closed) noexcept {
         try {
+            const auto polylines = out->polylines.size();
+            const auto circles = out->circles.size();
+            const auto arcs = out->arcs.size();
             if (!failed)
                 add_subpath(*out, *segments, closed, layer);
+            for (auto i = polylines; i < out->polylines.size(); ++i)
+                out->polylines[i].line_type = line_type;
+            for (auto i = circles; i < out->circles.size(); ++i)
+                out->circles[i].line_type = line_type;
+            for (auto i = arcs; i < out->arcs.size(); ++i)
+                out->arcs[i].line_type = line_type;
             if (!failed && filled)
                 add_fill(*out, *segments, layer);
         } catch (...) {
@@ -119,14 +129,23 @@ rgb to_rgb(fz_context* ctx, fz_colorspace* space, const float* colour, fz_color_
 
 // Called by MuPDF while the page runs: nothing in here throws or has a destructor.
 void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, rgb colour,
-                  bool filled) {
+                  bool filled, const fz_stroke_state* stroke = nullptr) {
     auto* device = reinterpret_cast<vector_device*>(dev);
     if (device->failed)
         return;
     path_walk walk{device->out, device->place, device->segments, ctm};
     walk.filled = filled;
     try {
-        walk.layer = colour_layer(*device->out, colour);
+        walk.layer = is_mask_fill(colour, filled) ? mask_layer(*device->out)
+                                                  : colour_layer(*device->out, colour);
+        if (stroke != nullptr && stroke->dash_len > 0) {
+            // The pattern is in the path's space: drawing units are the page's.
+            const double scale = fz_matrix_expansion(ctm);
+            std::vector<double> dashes;
+            for (int i = 0; i < stroke->dash_len; ++i)
+                dashes.push_back(stroke->dash_list[i] * scale);
+            walk.line_type = dash_line_type(*device->out, dashes, stroke->dash_phase * scale);
+        }
     } catch (...) {
         device->failed = true;
         return;
@@ -141,10 +160,10 @@ void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_mat
     collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), true);
 }
 
-void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state*,
-                 fz_matrix ctm, fz_colorspace* space, const float* colour, float,
-                 fz_color_params params) {
-    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), false);
+void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
+                 const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* space,
+                 const float* colour, float, fz_color_params params) {
+    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), false, stroke);
 }
 
 void append_utf8(std::string& out, int rune) {

@@ -347,6 +347,72 @@ TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
                                                            {"COLOR_000000", "7"}}));
 }
 
+TEST_F(Pdf2CadProgram, WhiteMasksAreKeptOffAndDashesBecomeLineTypes) {
+    engines_test::write_pdf(
+        dir.path() / "labels.pdf",
+        {// a white box behind a label, over a black line
+         "0 G 50 300 m 400 300 l S 1 g 90 290 120 30 re f "
+         "0 g BT /F1 14 Tf 100 297 Td (Label) Tj ET "
+         // a dashed line 6 on 3 off, and the same pattern at twice the scale with a phase of 2
+         "[6 3] 0 d 50 100 m 400 100 l S "
+         "q 2 0 0 2 0 0 cm [3 1.5] 1 d 25 100 m 200 100 l S Q "
+         // a dotted circle-free polyline with an odd array: 4 on 4 off
+         "[4] 0 d 50 500 m 100 550 l 150 500 l S"});
+    ASSERT_EQ(run({path("labels.pdf"), path("labels.dxf"), "0", "1", "1"}), 0);
+    const auto dxf = test_support::read_file(dir.path() / "labels.dxf");
+
+    std::map<std::string, int> colours;
+    std::map<std::string, std::vector<double>> patterns;
+    for (const auto& e : entities_of(dxf, "TABLES")) {
+        if (e.type == "LAYER")
+            colours[e.text(2)] = std::stoi(e.text(62));
+        if (e.type == "LTYPE") {
+            std::vector<double> pattern;
+            for (auto [at, end] = e.values.equal_range(49); at != end; ++at)
+                pattern.push_back(std::stod(at->second));
+            EXPECT_EQ(pattern.size(), static_cast<size_t>(std::stoi(e.text(73)))) << e.text(2);
+            patterns[e.text(2)] = pattern;
+        }
+    }
+    std::map<std::string, std::vector<entity>> by_layer;
+    for (const auto& e : entities_of(dxf))
+        by_layer[e.text(8)].push_back(e);
+
+    // the mask is on a layer that is off (negative colour), nothing of it on a visible layer
+    ASSERT_EQ(colours.count("MASKS"), 1u);
+    EXPECT_LT(colours["MASKS"], 0);
+    EXPECT_EQ(colours.count("COLOR_FFFFFF"), 0u);
+    ASSERT_FALSE(by_layer["MASKS"].empty());
+    for (const auto& e : by_layer["MASKS"])
+        EXPECT_TRUE(e.type == "SOLID" || e.type == "POLYLINE") << e.type;
+    for (const auto& [layer, entities] : by_layer) {
+        if (layer == "MASKS")
+            continue;
+        for (const auto& e : entities)
+            EXPECT_NE(e.type, "SOLID") << layer;
+    }
+
+    const auto type_of = [&](double y) {
+        for (const auto& e : by_layer["COLOR_000000"])
+            if (e.type == "LINE" && std::fabs(e.number(20) - y) < 0.01 && e.text(6) != "")
+                return e.text(6);
+        return std::string();
+    };
+    ASSERT_NE(type_of(100), "");
+    EXPECT_EQ(patterns[type_of(100)], (std::vector<double>{6, -3}));
+    ASSERT_NE(type_of(200), "");
+    EXPECT_EQ(patterns[type_of(200)], (std::vector<double>{4, -3, 2})) << "scaled, phase 2";
+    EXPECT_EQ(type_of(300), "") << "a solid line has its layer's line type";
+
+    const entity* zigzag = nullptr;
+    for (const auto& e : by_layer["COLOR_000000"])
+        if (e.type == "POLYLINE")
+            zigzag = &e;
+    ASSERT_NE(zigzag, nullptr);
+    EXPECT_EQ(patterns[zigzag->text(6)], (std::vector<double>{4, -4}));
+    EXPECT_EQ(std::stoi(zigzag->text(70)) & 128, 128) << "the pattern runs round the corner";
+}
+
 TEST_F(Pdf2CadProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     engines_test::write_pdf(dir.path() / "two.pdf", {"0 0 m 1 1 l S", "0 0 m 1 1 l S"});
     dir.write("noise.pdf", std::string(2048, 'x'));
