@@ -1,5 +1,5 @@
 #pragma once
-// Page-exact PDF work on qpdf: split, merge, lossless compression, decrypting and encrypting
+// Page-exact PDF work on qpdf: split, merge, compression, decrypting and encrypting
 // (AES-256). Every output is written whole or not at all. Paths are native; passwords UTF-8.
 
 #include <filesystem>
