@@ -47,37 +47,39 @@ std::vector<coverage> coverages(int from, int to) {
     return out;
 }
 
-// Area-average resampling to `width` x `height` (both no larger than the source's).
+// Area-average resampling to `width` x `height` (both no larger than the source's). Row by row:
+// beside the source and the result it holds two rows, whatever the image's size.
 raster resample(const raster& in, int width, int height) {
     const auto across = coverages(in.width, width);
     const auto down = coverages(in.height, height);
     const auto n = static_cast<std::size_t>(in.components);
-    std::vector<float> rows(static_cast<std::size_t>(width) * in.height * n);
-    for (int y = 0; y < in.height; ++y) {
-        const unsigned char* src = &in.pixels[static_cast<std::size_t>(y) * in.width * n];
-        float* dst = &rows[static_cast<std::size_t>(y) * width * n];
-        for (int x = 0; x < width; ++x) {
-            const auto& c = across[static_cast<std::size_t>(x)];
-            for (std::size_t k = 0; k < n; ++k) {
-                float sum = 0;
-                for (std::size_t w = 0; w < c.weights.size(); ++w)
-                    sum += c.weights[w] * src[(static_cast<std::size_t>(c.first) + w) * n + k];
-                dst[static_cast<std::size_t>(x) * n + k] = sum;
-            }
-        }
-    }
-    raster out{width, height, in.components,
-               std::vector<unsigned char>(static_cast<std::size_t>(width) * height * n)};
     const std::size_t stride = static_cast<std::size_t>(width) * n;
+    std::vector<float> row(stride);
+    std::vector<float> sum(stride);
+    raster out{width, height, in.components,
+               std::vector<unsigned char>(static_cast<std::size_t>(height) * stride)};
     for (int y = 0; y < height; ++y) {
-        const auto& c = down[static_cast<std::size_t>(y)];
-        for (std::size_t i = 0; i < stride; ++i) {
-            float sum = 0;
-            for (std::size_t w = 0; w < c.weights.size(); ++w)
-                sum += c.weights[w] * rows[(static_cast<std::size_t>(c.first) + w) * stride + i];
-            out.pixels[static_cast<std::size_t>(y) * stride + i] =
-                static_cast<unsigned char>(std::clamp(std::lround(sum), 0L, 255L));
+        const auto& rows = down[static_cast<std::size_t>(y)];
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (std::size_t r = 0; r < rows.weights.size(); ++r) {
+            const auto source = static_cast<std::size_t>(rows.first) + r;
+            const unsigned char* src = &in.pixels[source * static_cast<std::size_t>(in.width) * n];
+            for (int x = 0; x < width; ++x) {
+                const auto& c = across[static_cast<std::size_t>(x)];
+                for (std::size_t k = 0; k < n; ++k) {
+                    float value = 0;
+                    for (std::size_t w = 0; w < c.weights.size(); ++w)
+                        value +=
+                            c.weights[w] * src[(static_cast<std::size_t>(c.first) + w) * n + k];
+                    row[static_cast<std::size_t>(x) * n + k] = value;
+                }
+            }
+            for (std::size_t i = 0; i < stride; ++i)
+                sum[i] += rows.weights[r] * row[i];
         }
+        for (std::size_t i = 0; i < stride; ++i)
+            out.pixels[static_cast<std::size_t>(y) * stride + i] =
+                static_cast<unsigned char>(std::clamp(std::lround(sum[i]), 0L, 255L));
     }
     return out;
 }
