@@ -230,6 +230,8 @@ void document_builder::paragraph_xml(const paragraph& p, bool page_break, double
     body_ += "<w:p><w:pPr>" + list_props(p);
     if (page_break)
         body_ += "<w:pageBreakBefore/>";
+    if (p.preformatted) // lines of code stay together as lines
+        body_ += "<w:spacing w:before=\"0\" w:after=\"0\"/>";
     if (p.align != alignment::left)
         body_ +=
             p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";

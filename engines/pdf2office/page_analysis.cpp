@@ -26,13 +26,24 @@ block table_block(table_cells_text&& found) {
     return b;
 }
 
-void flush_text(std::vector<text_line>& pending, std::vector<block>& blocks) {
-    for (auto& p : paragraphs_of(pending)) {
+void flush_text(std::vector<text_line>& pending, std::vector<block>& blocks, bool code_apart) {
+    for (auto& p : paragraphs_of(pending, code_apart)) {
         block b;
         b.text = std::move(p);
         blocks.push_back(std::move(b));
     }
     pending.clear();
+}
+
+// Code stands out only where the page's text is set in a proportional font.
+bool proportional_body(const std::vector<text_line>& lines) {
+    size_t fixed = 0, all = 0;
+    for (const auto& l : lines)
+        for (const auto& r : l.runs) {
+            all += r.text.size();
+            fixed += r.monospace ? r.text.size() : 0;
+        }
+    return fixed * 2 < all;
 }
 
 } // namespace
@@ -45,6 +56,7 @@ page_layout analyse_page(raw_page raw) {
     page.lines = raw.lines;
     page.background_png = std::move(raw.background_png);
 
+    const bool code_apart = proportional_body(raw.lines);
     auto lines = std::move(raw.lines);
     auto tables = take_ruled_tables(raw.rules, lines);
     for (auto& t : take_aligned_tables(lines, raw.width))
@@ -66,7 +78,7 @@ page_layout analyse_page(raw_page raw) {
                 pending.push_back(std::move(lines[i]));
                 continue;
             }
-            flush_text(pending, page.blocks);
+            flush_text(pending, page.blocks, code_apart);
             if (i < first_image) {
                 page.blocks.push_back(table_block(std::move(tables[i - first_table])));
             } else {
@@ -76,7 +88,7 @@ page_layout analyse_page(raw_page raw) {
                 page.blocks.push_back(std::move(b));
             }
         }
-        flush_text(pending, page.blocks);
+        flush_text(pending, page.blocks, code_apart);
     }
     return page;
 }

@@ -59,6 +59,7 @@ struct paragraph {
     double size = 0;
     std::vector<run> runs;
     int line_count = 0;
+    bool preformatted = false; // a line of code: kept as it stands, never joined
     std::string text() const;
 };
 

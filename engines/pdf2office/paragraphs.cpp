@@ -187,8 +187,9 @@ bool all_bold(const paragraph& p) {
 // goes on in the same style, in lower case (or in CJK after CJK).
 bool continues(const paragraph& before, const paragraph& after) {
     if (before.kind != paragraph_kind::body || after.kind != paragraph_kind::body ||
-        before.runs.empty() || after.runs.empty() || ends_sentence(before) ||
-        std::fabs(before.size - after.size) > 0.6 || all_bold(before) != all_bold(after))
+        before.preformatted || after.preformatted || before.runs.empty() || after.runs.empty() ||
+        ends_sentence(before) || std::fabs(before.size - after.size) > 0.6 ||
+        all_bold(before) != all_bold(after))
         return false;
     const int next = first_char(after.text());
     const int last = last_char(before.text());
@@ -240,7 +241,7 @@ void join_across_pages(std::vector<page_layout>& pages) {
 
 } // namespace
 
-std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart) {
     std::vector<paragraph> out;
     const double pitch = median_pitch(lines);
     double right = 0;
@@ -250,8 +251,11 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].runs.empty())
             continue;
-        if (out.empty() || starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start)) {
+        const bool code = code_apart && lines[i].monospace();
+        if (out.empty() || code || out.back().preformatted ||
+            starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start)) {
             out.emplace_back();
+            out.back().preformatted = code;
             item_start = match_list_marker(lines[i].text()).kind != list_marker::none;
         } else {
             item_start = false;

@@ -11,7 +11,9 @@ namespace pdf2office {
 // lines: one column's lines, top to bottom. A paragraph ends at a wider line gap, a change of
 // size or weight, an indented first line, a list marker, or a line that stops short although the
 // next line's first word would have fitted.
-std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines);
+// With code_apart, each line set in a monospaced font is a preformatted paragraph of its own:
+// a line of a code listing in a document whose text is set in a proportional font.
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart = false);
 
 // Joins paragraphs that a column or page end cut in two, then sets heading kinds and levels over
 // the whole document, and list kinds (removing the markers).

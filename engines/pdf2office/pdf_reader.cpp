@@ -181,6 +181,23 @@ void shift_to_origin(raw_page& out, double dx, double dy) {
 
 } // namespace
 
+namespace {
+
+// A slide has few words: a landscape page with more is a document page turned for its width.
+constexpr size_t kSlideCharacters = 1500;
+
+size_t characters(fz_stext_page* text) {
+    size_t count = 0;
+    for (auto* block = text->first_block; block; block = block->next)
+        if (block->type == FZ_STEXT_BLOCK_TEXT)
+            for (auto* line = block->u.t.first_line; line; line = line->next)
+                for (auto* ch = line->first_char; ch; ch = ch->next)
+                    ++count;
+    return count;
+}
+
+} // namespace
+
 bool landscape(double width, double height) {
     return width > height * 1.1;
 }
@@ -227,14 +244,17 @@ bool pdf_reader::read_page(int index, const page_request& request, raw_page& out
     out.width = bounds.x1 - bounds.x0;
     out.height = bounds.y1 - bounds.y0;
     bool ok = false;
+    const auto text = load_text(ctx, page.get(), request.images);
+    if (!text)
+        return false;
     page_request asked = request;
-    if (request.slides_as_background && landscape(out.width, out.height)) {
+    if (request.slides_as_background && landscape(out.width, out.height) &&
+        characters(text.get()) <= kSlideCharacters) {
         asked.background = true;
         asked.background_images = true;
         asked.images = false;
     }
-    const bool drawn = read_vectors(ctx, page.get(), bounds, asked, out);
-    if (const auto text = drawn ? load_text(ctx, page.get(), asked.images) : nullptr) {
+    if (read_vectors(ctx, page.get(), bounds, asked, out)) {
         try {
             out.lines = lines_of(ctx, text.get(), out.rules);
             if (asked.images)

@@ -17,8 +17,9 @@ struct page_request {
                                    // left empty when the page draws nothing but text
     bool background_images = true; // false: images stay out of the rendering
     double background_dpi = 110;
-    // Landscape pages (slides) get the background with their images in it and no images of
-    // their own, whatever the fields above say: a slide's decorations stay one picture.
+    // Slides (landscape pages with at most 1,500 characters) get the background with their
+    // images in it and no images of their own, whatever the fields above say: a slide's
+    // decorations stay one picture.
     bool slides_as_background = false;
 };
 

@@ -260,6 +260,26 @@ TEST(LayoutAnalysis, AlignedTextWithoutEvidenceOfCellsStaysText) {
         EXPECT_EQ(tables_in(layout_of({c.page})[0]), 0) << c.what;
 }
 
+// Lines of code among proportional text stay lines, each a preformatted paragraph; a page set
+// all in a fixed-pitch font is prose and joins as usual (see the first test).
+TEST(LayoutAnalysis, CodeLinesAmongProportionalTextStayLines) {
+    page_content page;
+    page.text(72, 100, 10, "The loop below counts down from ten and prints each");
+    page.text(72, 112, 10, "number before it stops at zero, as the example shows:");
+    page.text(72, 124, 10, "for (int i = 10; i > 0; --i)", "F5");
+    page.text(72, 136, 10, "    print(i);", "F5");
+    page.text(72, 148, 10, "done();", "F5");
+    const auto pages = layout_of({page});
+    const auto texts = texts_of(pages[0]);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "The loop below counts down from ten and prints each number before it "
+                         "stops at zero, as the example shows:",
+                         "for (int i = 10; i > 0; --i)", "print(i);", "done();"}));
+    ASSERT_EQ(pages[0].blocks.size(), 4u);
+    EXPECT_FALSE(pages[0].blocks[0].text.preformatted);
+    EXPECT_TRUE(pages[0].blocks[3].text.preformatted);
+}
+
 // A cell too long for its column, between rows of a two-column list, keeps the list one table.
 TEST(LayoutAnalysis, ARowSpanningTheColumnsKeepsTheTableWhole) {
     page_content page;
