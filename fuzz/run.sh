@@ -20,6 +20,11 @@ CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DKALPORA_FUZZ=ON \
     -DKALPORA_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" > "$log" 2>&1 ||
     { tail -20 "$log"; exit 1; }
+# libFuzzer ends without running exit handlers: the targets' work folders go into a folder of the
+# run's own, removed at the end.
+export TMPDIR="$build/tmp"
+mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
 status=0
 for target in frame_decoder messages command_line settings pdf_office; do
     cmake --build "$build" --target ${target}_fuzz >> "$log" 2>&1 || { tail -20 "$log"; exit 1; }
