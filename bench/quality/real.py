@@ -24,6 +24,7 @@ import time
 import zipfile
 
 import docx
+import openpyxl
 
 DOCS = "/usr/share/doc/texlive-doc/latex"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -101,6 +102,15 @@ def xml_text(path, member_pattern):
     return text.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
 
 
+def xlsx_text(path):
+    """Cell values row by row, sheet by sheet (shared strings are stored once, so not read raw)."""
+    texts = []
+    for sheet in openpyxl.load_workbook(path).worksheets:
+        for row in sheet.iter_rows(values_only=True):
+            texts.extend(str(v) for v in row if v is not None)
+    return "\n".join(texts)
+
+
 def pages_of(pdf):
     info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, check=True).stdout
     return int(re.search(r"Pages:\s+(\d+)", info).group(1))
@@ -143,7 +153,7 @@ def main():
         convert(cli, pdf, base + ".k.docx", 8, "0")
         keep = tokens(docx_text(base + ".k.docx")[0])
         convert(cli, pdf, base + ".xlsx", 10, "1")
-        sheet = tokens(xml_text(base + ".xlsx", r"xl/(sharedStrings|worksheets/sheet\d+)\.xml$"))
+        sheet = tokens(xlsx_text(base + ".xlsx"))
         convert(cli, pdf, base + ".pptx", 12, "1")
         slides = tokens(xml_text(base + ".pptx", r"ppt/slides/slide\d+\.xml$"))
         recalls = [recall(source, out) for out in (easy, keep, sheet, slides)]
