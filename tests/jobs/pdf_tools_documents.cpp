@@ -2,15 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/test_documents.h"
 
 namespace jobs_test {
 
@@ -47,57 +42,20 @@ void write_test_pdf(const fs::path& file, int pages, bool picture) {
         kids += std::to_string(objects.size()) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << out;
-}
-
-int run_program(const std::vector<std::string>& argv, const fs::path& out) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    const std::string target = out.empty() ? std::string("/dev/null") : out.string();
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    std::ofstream(file, std::ios::binary) << test_support::pdf_from_objects(objects);
 }
 
 bool protect_pdf(const fs::path& plain, const fs::path& locked, const std::string& password) {
-    return run_program({"qpdf", "--encrypt", password, password, "256", "--", plain.string(),
-                        locked.string()}) == 0;
+    return test_support::run_program({"qpdf", "--encrypt", password, password, "256", "--",
+                                      plain.string(), locked.string()}) == 0;
 }
 
 int open_pdf_pages(const fs::path& pdf, const fs::path& scratch) {
-    if (!fs::exists(pdf) || run_program({"qpdf", "--check", pdf.string()}) != 0 ||
-        run_program({"qpdf", "--is-encrypted", pdf.string()}) != 2)
+    if (!fs::exists(pdf) || test_support::run_program({"qpdf", "--check", pdf.string()}) != 0 ||
+        test_support::run_program({"qpdf", "--is-encrypted", pdf.string()}) != 2)
         return -1;
     const fs::path out = scratch / "npages.txt";
-    if (run_program({"qpdf", "--show-npages", pdf.string()}, out) != 0)
+    if (test_support::run_program({"qpdf", "--show-npages", pdf.string()}, out) != 0)
         return -1;
     return std::atoi(test_support::read_file(out).c_str());
 }

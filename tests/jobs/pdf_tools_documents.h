@@ -10,10 +10,6 @@ namespace jobs_test {
 // A PDF of `pages` pages with a line of text on each and, when asked, an 8x8 picture on the first.
 void write_test_pdf(const std::filesystem::path& file, int pages, bool picture = false);
 
-// Runs a program found on PATH, its standard output into `out` (when given); the exit status, -1
-// when it could not start or did not exit normally.
-int run_program(const std::vector<std::string>& argv, const std::filesystem::path& out = {});
-
 // qpdf: a copy of `plain` protected with the password (AES-256).
 bool protect_pdf(const std::filesystem::path& plain, const std::filesystem::path& locked,
                  const std::string& password);

@@ -7,40 +7,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "program_installation.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/test_documents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int run_quietly(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // A one-page PDF of lines of large Helvetica text.
 std::string text_pdf(const std::vector<std::string>& lines) {
@@ -54,22 +31,7 @@ std::string text_pdf(const std::vector<std::string>& lines) {
         ">> >> /Contents 4 0 R >>",
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "endstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return test_support::pdf_from_objects(objects);
 }
 
 TEST(image_tab_window, a_dropped_png_of_printed_text_becomes_a_text_file_with_its_words) {
@@ -87,7 +49,7 @@ TEST(image_tab_window, a_dropped_png_of_printed_text_becomes_a_text_file_with_it
     }
     // The picture as a scanner makes it: the page at 200 dpi.
     const fs::path picture = docs / "扫描 page";
-    ASSERT_EQ(run_quietly(
+    ASSERT_EQ(test_support::run_program(
                   {"pdftoppm", "-png", "-r", "200", "-singlefile", pdf.string(), picture.string()}),
               0);
     const fs::path png = docs / "扫描 page.png";

@@ -8,54 +8,25 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "program_installation.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/test_documents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program with the test's environment, its standard output into `out` (when given); the
-// exit status, -1 when it could not start or did not exit normally.
-int run_program(const std::vector<std::string>& argv, const fs::path& out = {}) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    const std::string target = out.empty() ? std::string("/dev/null") : out.string();
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // The page count of a PDF that qpdf finds whole; -1 when it is missing or damaged.
 int whole_pdf_pages(const fs::path& pdf, const fs::path& scratch) {
-    if (!fs::exists(pdf) || run_program({"qpdf", "--check", pdf.string()}) != 0)
+    if (!fs::exists(pdf) || test_support::run_program({"qpdf", "--check", pdf.string()}) != 0)
         return -1;
     const fs::path out = scratch / "npages.txt";
-    if (run_program({"qpdf", "--show-npages", pdf.string()}, out) != 0)
+    if (test_support::run_program({"qpdf", "--show-npages", pdf.string()}, out) != 0)
         return -1;
     return std::atoi(test_support::read_file(out).c_str());
 }
@@ -125,7 +96,7 @@ void make_documents(const test_support::temp_dir& dir) {
     const auto soffice = [&](std::vector<std::string> args) {
         args.insert(args.begin(), {"soffice", profile, "--headless"});
         args.insert(args.end(), {"--outdir", d.string()});
-        run_program(args);
+        test_support::run_program(args);
     };
     soffice({"--convert-to", "docx:MS Word 2007 XML", (d / "two pages.html").string()});
     soffice({"--convert-to", "xlsx", (d / "sheet.csv").string()});

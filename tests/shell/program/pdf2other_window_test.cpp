@@ -6,43 +6,19 @@
 // (for looking at, never compared).
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "program_installation.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/test_documents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Exit status of a program run with the test's environment, quietly; -1 when it did not run.
-int run_quietly(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // A PDF of pages of Helvetica text, its cross-reference table counted as it is written.
 std::string text_pdf(const std::vector<std::string>& pages) {
@@ -65,22 +41,7 @@ std::string text_pdf(const std::vector<std::string>& pages) {
     objects[1] =
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return test_support::pdf_from_objects(objects);
 }
 
 // A PNG file whose chunks run to IEND at its very end.
@@ -150,7 +111,7 @@ TEST(pdf2other_window, converts_dropped_pdfs_to_word_and_to_pictures) {
 
     for (const char* word : {"年度 报告 2026.docx", "plain.docx"}) {
         ASSERT_TRUE(fs::exists(docs / word)) << word;
-        EXPECT_EQ(run_quietly({"unzip", "-tq", (docs / word).string()}), 0)
+        EXPECT_EQ(test_support::run_program({"unzip", "-tq", (docs / word).string()}), 0)
             << word << " is not a whole package";
     }
     EXPECT_EQ(pictures_in(docs / "年度 报告 2026_png"), 3) << "one whole picture a page";
@@ -177,9 +138,10 @@ TEST(pdf2other_window, pictures_of_rows_in_every_state) {
     write_file(docs / "a very long annual report with a name that does not fit the column.pdf",
                text_pdf(long_pages));
     write_file(docs / "open.pdf", text_pdf({"Locked"}));
-    ASSERT_EQ(run_quietly({"qpdf", "--encrypt", "user", "owner", "256", "--",
-                           (docs / "open.pdf").string(), (docs / "locked.pdf").string()}),
-              0);
+    ASSERT_EQ(
+        test_support::run_program({"qpdf", "--encrypt", "user", "owner", "256", "--",
+                                   (docs / "open.pdf").string(), (docs / "locked.pdf").string()}),
+        0);
     const std::string dir = std::string(shots) + "/pdf2other_";
     const std::vector<std::string> steps = {
         "window MainWindow.xml",

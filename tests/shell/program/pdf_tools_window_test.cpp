@@ -7,48 +7,19 @@
 // every state and of each options page (for looking at, never compared).
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "program_installation.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "support/test_documents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program, its standard output into `out` (when given); the exit status, -1 when it could
-// not start or did not exit normally.
-int run_program(const std::vector<std::string>& argv, const fs::path& out = {}) {
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    const std::string target = out.empty() ? std::string("/dev/null") : out.string();
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, target.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int started = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 // The page count of a PDF that qpdf finds whole (with the password, when given); -1 when it is
 // missing or damaged.
@@ -60,10 +31,10 @@ int whole_pdf_pages(const fs::path& pdf, const fs::path& scratch,
         check.insert(check.begin() + 1, "--password=" + password);
         count.insert(count.begin() + 1, "--password=" + password);
     }
-    if (!fs::exists(pdf) || run_program(check) != 0)
+    if (!fs::exists(pdf) || test_support::run_program(check) != 0)
         return -1;
     const fs::path out = scratch / "npages.txt";
-    if (run_program(count, out) != 0)
+    if (test_support::run_program(count, out) != 0)
         return -1;
     return std::atoi(test_support::read_file(out).c_str());
 }
@@ -100,22 +71,7 @@ void write_pdf(const fs::path& file, int pages, bool picture = false) {
         kids += std::to_string(objects.size()) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const auto offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(file, std::ios::binary) << out;
+    std::ofstream(file, std::ios::binary) << test_support::pdf_from_objects(objects);
 }
 
 bool starts_with_png_signature(const fs::path& file) {
@@ -145,8 +101,9 @@ TEST_F(pdf_tools_window, merges_with_a_range_extracts_png_and_decrypts_after_a_w
     write_pdf(scratch.path() / "plain.pdf", 4);
     ASSERT_EQ(whole_pdf_pages(docs / "a.pdf", scratch.path()), 5) << "the test's PDF is broken";
     for (const auto& [name, password] : {std::pair{"locked.pdf", "right"}, {"other.pdf", "other"}})
-        ASSERT_EQ(run_program({"qpdf", "--encrypt", password, password, "256", "--",
-                               (scratch.path() / "plain.pdf").string(), (docs / name).string()}),
+        ASSERT_EQ(test_support::run_program({"qpdf", "--encrypt", password, password, "256", "--",
+                                             (scratch.path() / "plain.pdf").string(),
+                                             (docs / name).string()}),
                   0);
     const auto path = [&](const char* name) { return (docs / name).string(); };
 
@@ -213,7 +170,9 @@ TEST_F(pdf_tools_window, merges_with_a_range_extracts_png_and_decrypts_after_a_w
         << "the picture was not written as PNG";
     EXPECT_FALSE(fs::exists(images / "pic_1_1.jpg"));
     EXPECT_EQ(whole_pdf_pages(docs / "locked_PDF解密.pdf", scratch.path()), 4);
-    EXPECT_EQ(run_program({"qpdf", "--is-encrypted", (docs / "locked_PDF解密.pdf").string()}), 2)
+    EXPECT_EQ(test_support::run_program(
+                  {"qpdf", "--is-encrypted", (docs / "locked_PDF解密.pdf").string()}),
+              2)
         << "the decrypted file still has a password";
     EXPECT_FALSE(fs::exists(docs / "other_PDF解密.pdf")) << "the skipped file wrote nothing";
     EXPECT_FALSE(fs::exists(docs / "locked_PDF解密(0).pdf")) << "the retry kept its name";
