@@ -102,20 +102,6 @@ bool prose(const std::vector<text_line>& lines, const std::vector<row>& rows, si
     return lengths[lengths.size() / 2] > kLongestCell;
 }
 
-// Dot leaders: a table of contents, not a table.
-bool has_leader(std::string_view text) {
-    int dots = 0;
-    for (char c : text) {
-        if (c == '.')
-            ++dots;
-        else if (c != ' ')
-            dots = 0;
-        if (dots >= 4)
-            return true;
-    }
-    return false;
-}
-
 // A heading or list number ("3", "12.4", "A", "G.1", "(2)"): the label of what follows it.
 bool is_numbering(std::string_view text) {
     if (text.empty() || text.size() > 8)

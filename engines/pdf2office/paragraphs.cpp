@@ -69,6 +69,8 @@ bool starts_paragraph(const text_line& prev, const text_line& next, double pitch
         return true;
     if (match_list_marker(next.text()).kind != list_marker::none)
         return true;
+    if (has_leader(prev.text())) // an entry of a table of contents
+        return true;
     if (next.area.x0 > prev.area.x0 + kIndent * em && !prev_is_item_start)
         return true;
     return right - prev.area.x1 > first_word_width(next) + em;

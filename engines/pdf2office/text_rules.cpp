@@ -143,4 +143,17 @@ void join_line_text(std::string& text, std::string_view next) {
     text.append(next);
 }
 
+bool has_leader(std::string_view text) {
+    int dots = 0;
+    for (char c : text) {
+        if (c == '.')
+            ++dots;
+        else if (c != ' ')
+            dots = 0;
+        if (dots >= 4)
+            return true;
+    }
+    return false;
+}
+
 } // namespace pdf2office

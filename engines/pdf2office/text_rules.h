@@ -26,6 +26,9 @@ int last_char(std::string_view text);
 // Han, kana, hangul and full-width punctuation: no spaces between such characters.
 bool is_cjk(int c);
 
+// Dot leaders in the text: four dots in a row, blanks between them allowed.
+bool has_leader(std::string_view text);
+
 // Characters in the text (UTF-8 sequences).
 size_t char_count(std::string_view text);
 

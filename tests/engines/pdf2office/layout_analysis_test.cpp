@@ -280,6 +280,21 @@ TEST(LayoutAnalysis, CodeLinesAmongProportionalTextStayLines) {
     EXPECT_TRUE(pages[0].blocks[3].text.preformatted);
 }
 
+// A table of contents beside a column of prose: each entry (number, title, dot leaders, page)
+// is one paragraph, and the prose on the same baselines stays apart.
+TEST(LayoutAnalysis, ContentsEntriesStayWholeBesideAnotherColumn) {
+    page_content page;
+    const std::string dots = ". . . . . . . . . . . . . . . . . . . .";
+    page.text(72, 100, 10, "1").text(100, 100, 10, "Introduction").text(160, 100, 10, dots);
+    page.text(272, 100, 10, "5").text(320, 100, 10, "Prose of the other column");
+    page.text(72, 114, 10, "2").text(100, 114, 10, "Tables").text(160, 114, 10, dots);
+    page.text(272, 114, 10, "17").text(320, 114, 10, "goes on here.");
+    const auto texts = texts_of(layout_of({page})[0]);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"1 Introduction " + dots + " 5", "2 Tables " + dots + " 17",
+                                        "Prose of the other column goes on here."}));
+}
+
 // A cell too long for its column, between rows of a two-column list, keeps the list one table.
 TEST(LayoutAnalysis, ARowSpanningTheColumnsKeepsTheTableWhole) {
     page_content page;
