@@ -124,7 +124,14 @@ void expect_like_dxf(const cad_content& dwg, const cad_content& dxf, double tole
     EXPECT_EQ(dwg.status, 0);
     auto layers = dxf.layers;
     layers["0"] = 7;
-    EXPECT_EQ(dwg.layers, layers);
+    auto got = dwg.layers;
+    for (auto& [name, colour] : got) {
+        // libredwg reports a layer that is off without its colour index: its sign must agree.
+        const auto want = layers.find(name);
+        if (dwg.reader == "libredwg" && colour < 0 && want != layers.end() && want->second < 0)
+            colour = want->second;
+    }
+    EXPECT_EQ(got, layers);
     ASSERT_EQ(dwg.entities.size(), dxf.entities.size());
     for (size_t i = 0; i < dxf.entities.size(); ++i) {
         SCOPED_TRACE("entity " + std::to_string(i));
@@ -247,6 +254,28 @@ TEST_F(DwgReadBack, ATechnicalDrawingPageBecomesTheSameDwgAsDxf) {
         expect_like_dxf(view, from_dxf, kDxfPrecision);
         expect_exactly(view, model.content);
     }
+}
+
+// White masks on the layer MASKS, which is off, and dashed strokes: the DWG has the DXF's layers
+// (MASKS with its negative colour) and entities; its strokes are continuous.
+TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesKeepTheirPlaceAsInDxf) {
+    const auto pdf = dir.path() / "labels.pdf";
+    engines_test::write_pdf(pdf, {"0 G 50 300 m 400 300 l S 1 g 90 290 120 30 re f "
+                                  "0 g BT /F1 14 Tf 100 297 Td (Label) Tj ET "
+                                  "[6 3] 0 d 50 100 m 400 100 l S "
+                                  "[4] 0 d 50 500 m 100 550 l 150 500 l S"});
+    const auto drawing = dir.path() / "labels.dwg", dxf = dir.path() / "labels.dxf";
+    ASSERT_EQ(
+        engines_test::run_engine(ENGINE_PATH, {pdf.string(), drawing.string(), "1", "1", "1"}), 0);
+    ASSERT_EQ(engines_test::run_engine(ENGINE_PATH, {pdf.string(), dxf.string(), "0", "1", "1"}),
+              0);
+    const auto from_dxf = engines_test::read_dxf(test_support::read_file(dxf));
+    ASSERT_EQ(from_dxf.layers.count("MASKS"), 1u);
+    EXPECT_LT(from_dxf.layers.at("MASKS"), 0);
+
+    const auto read = engines_test::read_dwg_files({drawing});
+    for (const auto& view : {read[0].first, read[0].second})
+        expect_like_dxf(view, from_dxf, kDxfPrecision);
 }
 
 // Random drawings: every part of every kind, coordinates far and near, many layers (past the

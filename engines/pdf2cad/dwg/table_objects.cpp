@@ -63,10 +63,12 @@ std::string style_entry(std::uint32_t handle, std::uint32_t control, const std::
 
 std::string layer_entry(std::uint32_t handle, std::uint32_t control, const std::string& name,
                         int colour, std::uint32_t line_type) {
-    constexpr std::int16_t kPlotted = 0x10, kDefaultWeight = 31 << 5;
+    constexpr std::int16_t kOff = 0x02, kPlotted = 0x10, kDefaultWeight = 31 << 5;
     auto o = object_stream::object(object_type::layer, handle, control);
     entry_head(o, name);
-    o.data.bs(kPlotted | kDefaultWeight); // on, thawed, unlocked
+    // Thawed and unlocked; a layer that is off says so in its flags as well as by its colour,
+    // which is negative.
+    o.data.bs(static_cast<std::int16_t>((colour < 0 ? kOff : 0) | kPlotted | kDefaultWeight));
     o.data.cmc(static_cast<std::int16_t>(colour));
     no_xref_block(o);
     o.handles.handle(ref::hard_pointer, 0); // plot style

@@ -30,7 +30,10 @@ function readLibredwg(bytes) {
         return { error: `code ${read.error}` };
     const db = libredwg.convert(read.data);
     libredwg.dwg_free(read.data);
-    const layers = db.tables.LAYER.entries.map((l) => ({ name: l.name, colour: l.colorIndex }));
+    // A layer that is off has a negative colour, as in DXF; this reader's conversion keeps the
+    // state but not the index of such a colour (it gives 256), so only the sign is compared.
+    const layers = db.tables.LAYER.entries.map((l) => ({
+        name: l.name, colour: l.off ? -Math.abs(l.colorIndex) : l.colorIndex }));
     const entities = db.entities.map((e) => {
         const out = { handle: parseInt(e.handle, 16), type: e.type, layer: e.layer,
                       colour: e.colorIndex ?? 256 };
