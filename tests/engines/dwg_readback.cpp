@@ -48,6 +48,10 @@ cad_content content_of(const Json::Value& read, const char* reader) {
         cad_entity entity;
         entity.type = e["type"].asString();
         entity.layer = e["layer"].asString();
+        entity.line_type = e["line_type"].asString();
+        if (entity.line_type == "BYLAYER" || entity.line_type == "ByLayer" ||
+            entity.line_type == "bylayer")
+            entity.line_type.clear(); // the readers' names of the layer's line type
         entity.colour = e["colour"].asInt();
         for (const auto& p : e["points"])
             entity.points.push_back(point_of(p));
@@ -70,6 +74,10 @@ void take_group(cad_entity& e, int group, const std::string& text, bool in_verte
     case 8:
         if (!in_vertex)
             e.layer = text;
+        break;
+    case 6:
+        if (!in_vertex)
+            e.line_type = text;
         break;
     case 10:
     case 11:

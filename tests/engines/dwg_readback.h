@@ -15,6 +15,7 @@ namespace engines_test {
 struct cad_entity {
     std::string type{}; // LINE, LWPOLYLINE (the DXF's POLYLINE), SOLID, CIRCLE, ARC, TEXT
     std::string layer{};
+    std::string line_type{}; // empty for the layer's (BYLAYER)
     int colour = 256;
     std::vector<std::pair<double, double>> points{}; // one for a circle, arc or text
     bool closed = false;

@@ -25,6 +25,9 @@ constexpr double kExact = 1e-6;
 // What the readers should find for one entity of the drawing, in the writers' order.
 std::vector<cad_entity> expected_entities(const pdf2cad::drawing& d) {
     auto layer = [&d](int index) { return d.layers[static_cast<size_t>(index)].name; };
+    auto line_type = [&d](int index) {
+        return index < 0 ? std::string() : d.line_types[static_cast<size_t>(index)].name;
+    };
     std::vector<cad_entity> out;
     for (const auto& line : d.polylines) {
         if (line.points.size() < 2)
@@ -34,6 +37,7 @@ std::vector<cad_entity> expected_entities(const pdf2cad::drawing& d) {
         for (const auto& p : line.points)
             e.points.emplace_back(p.x, p.y);
         e.closed = line.closed;
+        e.line_type = line_type(line.line_type);
         out.push_back(e);
     }
     for (const auto& area : d.solids) {
@@ -47,6 +51,7 @@ std::vector<cad_entity> expected_entities(const pdf2cad::drawing& d) {
         cad_entity e{"CIRCLE", layer(c.layer)};
         e.points = {{c.centre.x, c.centre.y}};
         e.radius = c.radius;
+        e.line_type = line_type(c.line_type);
         out.push_back(e);
     }
     for (const auto& a : d.arcs) {
@@ -55,6 +60,7 @@ std::vector<cad_entity> expected_entities(const pdf2cad::drawing& d) {
         e.radius = a.radius;
         e.start = a.start_angle;
         e.end = a.end_angle;
+        e.line_type = line_type(a.line_type);
         out.push_back(e);
     }
     for (const auto& t : d.texts) {
@@ -95,6 +101,7 @@ double angle_gap(double a, double b) {
 void expect_entity(const cad_entity& want, const cad_entity& got, double tolerance) {
     EXPECT_EQ(got.type, want.type);
     EXPECT_EQ(got.layer, want.layer);
+    EXPECT_EQ(got.line_type, want.line_type);
     EXPECT_EQ(got.colour, 256) << "BYLAYER";
     ASSERT_EQ(got.points.size(), want.points.size()) << want.type;
     for (size_t i = 0; i < want.points.size(); ++i) {
@@ -257,13 +264,14 @@ TEST_F(DwgReadBack, ATechnicalDrawingPageBecomesTheSameDwgAsDxf) {
 }
 
 // White masks on the layer MASKS, which is off, and dashed strokes: the DWG has the DXF's layers
-// (MASKS with its negative colour) and entities; its strokes are continuous.
-TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesKeepTheirPlaceAsInDxf) {
+// (MASKS with its negative colour) and entities, each dashed one with the DXF's line type.
+TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesHaveTheDxfLineTypes) {
     const auto pdf = dir.path() / "labels.pdf";
     engines_test::write_pdf(pdf, {"0 G 50 300 m 400 300 l S 1 g 90 290 120 30 re f "
                                   "0 g BT /F1 14 Tf 100 297 Td (Label) Tj ET "
                                   "[6 3] 0 d 50 100 m 400 100 l S "
-                                  "[4] 0 d 50 500 m 100 550 l 150 500 l S"});
+                                  "[4] 0 d 50 500 m 100 550 l 150 500 l S "
+                                  "[2 1] 0 d 300 400 m 300 427.6 277.6 450 250 450 c S"});
     const auto drawing = dir.path() / "labels.dwg", dxf = dir.path() / "labels.dxf";
     ASSERT_EQ(
         engines_test::run_engine(ENGINE_PATH, {pdf.string(), drawing.string(), "1", "1", "1"}), 0);
@@ -272,6 +280,11 @@ TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesKeepTheirPlaceAsInDxf) {
     const auto from_dxf = engines_test::read_dxf(test_support::read_file(dxf));
     ASSERT_EQ(from_dxf.layers.count("MASKS"), 1u);
     EXPECT_LT(from_dxf.layers.at("MASKS"), 0);
+    std::map<std::string, std::string> dashed; // entity type to line type
+    for (const auto& e : from_dxf.entities)
+        if (!e.line_type.empty())
+            dashed[e.type] = e.line_type;
+    EXPECT_EQ(dashed.size(), 3u) << "a dashed line, polyline and arc";
 
     const auto read = engines_test::read_dwg_files({drawing});
     for (const auto& view : {read[0].first, read[0].second})

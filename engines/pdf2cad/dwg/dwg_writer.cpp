@@ -94,6 +94,21 @@ std::uint32_t layer_handle(const pdf2cad::drawing& content, int layer) {
     return kLayerZero;
 }
 
+// The dashed line types follow the layers.
+std::uint32_t line_type_handle(const pdf2cad::drawing& content, int type) {
+    if (type >= 0 && static_cast<std::size_t>(type) < content.line_types.size())
+        return kFirstFree + static_cast<std::uint32_t>(content.layers.size() + type);
+    return 0;
+}
+
+// The picture of a pattern as the DXF's line type shows it.
+std::string pattern_picture(const std::vector<double>& pattern) {
+    std::string picture;
+    for (const double d : pattern)
+        picture += d > 0 ? "__ " : d < 0 ? "  " : ". ";
+    return picture;
+}
+
 std::string entity_object(const pdf2cad::drawing& content, const planned_entity& e,
                           std::uint32_t handle, entity_links links) {
     switch (e.kind) {
@@ -101,6 +116,7 @@ std::string entity_object(const pdf2cad::drawing& content, const planned_entity&
     case planned_entity::lwpolyline: {
         const auto& line = content.polylines[e.index];
         links.layer = layer_handle(content, line.layer);
+        links.line_type = line_type_handle(content, line.line_type);
         return e.kind == planned_entity::line ? line_entity(handle, line, links)
                                               : lwpolyline_entity(handle, line, links);
     }
@@ -109,9 +125,11 @@ std::string entity_object(const pdf2cad::drawing& content, const planned_entity&
         return solid_entity(handle, content.solids[e.index], links);
     case planned_entity::circle:
         links.layer = layer_handle(content, content.circles[e.index].layer);
+        links.line_type = line_type_handle(content, content.circles[e.index].line_type);
         return circle_entity(handle, content.circles[e.index], links);
     case planned_entity::arc:
         links.layer = layer_handle(content, content.arcs[e.index].layer);
+        links.line_type = line_type_handle(content, content.arcs[e.index].line_type);
         return arc_entity(handle, content.arcs[e.index], links);
     case planned_entity::text:
         break;
@@ -130,8 +148,11 @@ void add_tables(object_list& out, const pdf2cad::drawing& content) {
     out.add(kLayerControl, control_object(object_type::layer_control, kLayerControl, layers));
     out.add(kStyleControl,
             control_object(object_type::style_control, kStyleControl, {kStandardStyle}));
-    out.add(kLtypeControl, control_object(object_type::ltype_control, kLtypeControl,
-                                          {kLtypeContinuous}, {kLtypeBylayer, kLtypeByblock}));
+    std::vector<std::uint32_t> line_types{kLtypeContinuous};
+    for (std::size_t i = 0; i < content.line_types.size(); ++i)
+        line_types.push_back(line_type_handle(content, static_cast<int>(i)));
+    out.add(kLtypeControl, control_object(object_type::ltype_control, kLtypeControl, line_types,
+                                          {kLtypeBylayer, kLtypeByblock}));
     out.add(kViewControl, control_object(object_type::view_control, kViewControl, {}));
     out.add(kUcsControl, control_object(object_type::ucs_control, kUcsControl, {}));
     out.add(kVportControl, control_object(object_type::vport_control, kVportControl, {}));
@@ -143,6 +164,12 @@ void add_tables(object_list& out, const pdf2cad::drawing& content) {
     out.add(kLtypeBylayer, ltype_entry(kLtypeBylayer, kLtypeControl, "ByLayer", ""));
     out.add(kLtypeContinuous,
             ltype_entry(kLtypeContinuous, kLtypeControl, "Continuous", "Solid line"));
+    for (std::size_t i = 0; i < content.line_types.size(); ++i) {
+        const auto& type = content.line_types[i];
+        const auto handle = line_type_handle(content, static_cast<int>(i));
+        out.add(handle, ltype_entry(handle, kLtypeControl, type.name, pattern_picture(type.pattern),
+                                    type.pattern));
+    }
     out.add(kStandardStyle,
             style_entry(kStandardStyle, kStyleControl, "Standard", "simsun.ttc", ""));
     out.add(kLayerZero, layer_entry(kLayerZero, kLayerControl, "0", 7, kLtypeContinuous));
@@ -244,7 +271,8 @@ header_values header_for(const pdf2cad::extents& box, std::uint32_t seed) {
 std::string write_dwg(const pdf2cad::drawing& content) {
     const auto box = pdf2cad::measure(content);
     const auto planned = plan_entities(content);
-    const auto first_entity = kFirstFree + static_cast<std::uint32_t>(content.layers.size());
+    const auto first_entity =
+        kFirstFree + static_cast<std::uint32_t>(content.layers.size() + content.line_types.size());
     const auto entity_count = static_cast<std::uint32_t>(planned.size());
     const auto seed = first_entity + entity_count;
 

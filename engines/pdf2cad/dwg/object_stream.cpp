@@ -39,10 +39,10 @@ object_stream object_stream::entity(object_type type, std::uint32_t handle,
     d.bl(0);    // reactors
     d.b(false); // the previous and next entities are given
     d.cmc(kByLayer);
-    d.bd(1.0); // line type scale
-    d.bb(0);   // line type BYLAYER
-    d.bb(0);   // plot style BYLAYER
-    d.bs(0);   // visible
+    d.bd(1.0);                     // line type scale
+    d.bb(links.line_type ? 3 : 0); // its own line type, or BYLAYER
+    d.bb(0);                       // plot style BYLAYER
+    d.bs(0);                       // visible
     d.rc(kLineWeightByLayer);
     auto& h = out.handles;
     if (links.in == space::by_owner)
@@ -51,6 +51,8 @@ object_stream object_stream::entity(object_type type, std::uint32_t handle,
     h.handle(ref::soft_pointer, links.previous);
     h.handle(ref::soft_pointer, links.next);
     h.handle(ref::hard_pointer, links.layer);
+    if (links.line_type)
+        h.handle(ref::hard_pointer, links.line_type);
     return out;
 }
 

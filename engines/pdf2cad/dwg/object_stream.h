@@ -49,7 +49,8 @@ struct entity_links {
     space in = space::model;
     std::uint32_t owner = 0; // with space::by_owner
     std::uint32_t layer = 0;
-    std::uint32_t previous = 0; // 0: none
+    std::uint32_t line_type = 0; // 0: the layer's
+    std::uint32_t previous = 0;  // 0: none
     std::uint32_t next = 0;
 };
 
@@ -59,7 +60,7 @@ public:
     // changes (an owning dictionary).
     static object_stream object(object_type type, std::uint32_t handle, std::uint32_t owner,
                                 std::uint32_t reactor = 0);
-    // An entity, BYLAYER in colour, line type and line weight.
+    // An entity, BYLAYER in colour and line weight, in line type unless `links` names one.
     static object_stream entity(object_type type, std::uint32_t handle, const entity_links& links);
 
     dwg_bits::bit_writer data;

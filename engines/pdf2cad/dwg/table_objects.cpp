@@ -1,5 +1,7 @@
 #include "dwg/table_objects.h"
 
+#include <cmath>
+
 namespace dwg {
 namespace {
 
@@ -32,15 +34,29 @@ std::string control_object(object_type type, std::uint32_t handle,
 }
 
 std::string ltype_entry(std::uint32_t handle, std::uint32_t control, const std::string& name,
-                        const std::string& description) {
+                        const std::string& description, const std::vector<double>& pattern) {
     auto o = object_stream::object(object_type::ltype, handle, control);
     entry_head(o, name);
     o.data.text(description);
-    o.data.bd(0.0);                       // pattern length
-    o.data.rc('A');                       // alignment
-    o.data.rc(0);                         // dashes
+    double length = 0;
+    for (const double d : pattern)
+        length += std::fabs(d);
+    o.data.bd(length);
+    o.data.rc('A'); // alignment
+    o.data.rc(static_cast<std::uint8_t>(pattern.size()));
+    for (const double d : pattern) { // plain dashes: no shape, no text
+        o.data.bd(d);
+        o.data.bs(0);   // shape number
+        o.data.rd(0.0); // shape offset x
+        o.data.rd(0.0); // shape offset y
+        o.data.bd(1.0); // shape scale
+        o.data.bd(0.0); // shape rotation
+        o.data.bs(0);   // shape flags
+    }
     o.data.bytes(std::string(256, '\0')); // text area of the dashes' shapes
     no_xref_block(o);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        o.handles.handle(ref::hard_pointer, 0); // the dash's shape file: none
     return o.finish();
 }
 

@@ -18,9 +18,10 @@ std::string control_object(object_type type, std::uint32_t handle,
                            const std::vector<std::uint32_t>& entries,
                            const std::vector<std::uint32_t>& extra = {});
 
-// A line type without dashes (BYLAYER, BYBLOCK, CONTINUOUS).
+// A line type: without dashes (BYLAYER, BYBLOCK, CONTINUOUS) or with a pattern in drawing units,
+// dashes positive, gaps negative, dots 0, as the DXF writes it.
 std::string ltype_entry(std::uint32_t handle, std::uint32_t control, const std::string& name,
-                        const std::string& description);
+                        const std::string& description, const std::vector<double>& pattern = {});
 
 // A text style of a TrueType font file (or a shape font with a big font for Asian text).
 std::string style_entry(std::uint32_t handle, std::uint32_t control, const std::string& name,

@@ -36,7 +36,7 @@ function readLibredwg(bytes) {
         name: l.name, colour: l.off ? -Math.abs(l.colorIndex) : l.colorIndex }));
     const entities = db.entities.map((e) => {
         const out = { handle: parseInt(e.handle, 16), type: e.type, layer: e.layer,
-                      colour: e.colorIndex ?? 256 };
+                      line_type: e.lineType ?? '', colour: e.colorIndex ?? 256 };
         switch (e.type) {
         case 'LINE':
             out.points = [[e.startPoint.x, e.startPoint.y], [e.endPoint.x, e.endPoint.y]];
@@ -95,7 +95,8 @@ function readLibdxfrw(bytes) {
 
 function describe(e) {
     const t = dxfrw.DRW_ETYPE;
-    const out = { handle: e.handle, type: 'OTHER', layer: e.layer, colour: e.color };
+    const out = { handle: e.handle, type: 'OTHER', layer: e.layer, line_type: e.lineType ?? '',
+                  colour: e.color };
     const p = (v) => [v.x, v.y];
     if (e.eType == t.LINE) {
         out.type = 'LINE';
