@@ -291,9 +291,9 @@ TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesHaveTheDxfLineTypes) {
         expect_like_dxf(view, from_dxf, kDxfPrecision);
 }
 
-// Random drawings: every part of every kind, coordinates far and near, many layers (past the
-// 255 that a bit short holds in a byte), text in both scripts; the readers must take each file
-// without a fault and find all of it.
+// Random drawings: every part of every kind, dashed line types, coordinates far and near, many
+// layers (past the 255 that a bit short holds in a byte), text in both scripts; the readers must
+// take each file without a fault and find all of it.
 pdf2cad::drawing random_drawing(std::mt19937& random, int entity_scale) {
     std::uniform_real_distribution<double> coordinate(-1e5, 1e5), small(-2, 2), angle(0, 360);
     std::uniform_int_distribution<int> count(0, entity_scale), points(1, 40), coin(0, 1);
@@ -303,12 +303,20 @@ pdf2cad::drawing random_drawing(std::mt19937& random, int entity_scale) {
         d.layers.push_back({"COLOR_" + std::to_string(100000 + i),
                             std::uniform_int_distribution<int>(1, 255)(random)});
     auto layer = [&] { return std::uniform_int_distribution<int>(0, layers - 1)(random); };
+    const int types = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int i = 0; i < types; ++i) {
+        pdf2cad::line_type type{"DASHED_" + std::to_string(i + 1), {}};
+        for (int n = 2 * std::uniform_int_distribution<int>(1, 3)(random); n > 0; --n)
+            type.pattern.push_back(n % 2 ? -std::fabs(small(random)) : std::fabs(small(random)));
+        d.line_types.push_back(type);
+    }
+    auto line_type = [&] { return std::uniform_int_distribution<int>(-1, types - 1)(random); };
     auto at = [&] {
         return coin(random) ? pdf2cad::point{coordinate(random), coordinate(random)}
                             : pdf2cad::point{small(random), small(random)};
     };
     for (int i = count(random); i > 0; --i) {
-        pdf2cad::polyline line{{}, coin(random) == 1, layer()};
+        pdf2cad::polyline line{{}, coin(random) == 1, layer(), line_type()};
         for (int n = points(random); n > 0; --n)
             line.points.push_back(coin(random) && !line.points.empty()
                                       ? pdf2cad::point{line.points.back().x, small(random)}
@@ -327,10 +335,10 @@ pdf2cad::drawing random_drawing(std::mt19937& random, int entity_scale) {
                             layer()});
     }
     for (int i = count(random); i > 0; --i)
-        d.circles.push_back({at(), std::fabs(small(random)) + 0.01, layer()});
+        d.circles.push_back({at(), std::fabs(small(random)) + 0.01, layer(), line_type()});
     for (int i = count(random); i > 0; --i)
-        d.arcs.push_back(
-            {at(), std::fabs(coordinate(random)) + 1, angle(random), angle(random), layer()});
+        d.arcs.push_back({at(), std::fabs(coordinate(random)) + 1, angle(random), angle(random),
+                          layer(), line_type()});
     const char* words[] = {"A", "图纸", "Ø 12", "第 3 页", "x%y", "比例 1:100"};
     for (int i = count(random); i > 0; --i)
         d.texts.push_back({at(), std::fabs(small(random)) + 1, angle(random) - 180,
