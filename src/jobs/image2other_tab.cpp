@@ -75,13 +75,6 @@ void CImage2OtherTab::cache_controls() {
     finish_btn_ = find("finishOpenFileBtn");
 }
 
-bool CImage2OtherTab::is_own(const toolkit::CControlUI* control) const {
-    for (auto* c = control; c != nullptr; c = c->GetParent())
-        if (c == this)
-            return true;
-    return false;
-}
-
 void CImage2OtherTab::Notify(toolkit::TNotifyUI& msg) {
     const std::string name = msg.sender != nullptr ? msg.sender->GetName() : std::string();
     try {
@@ -91,7 +84,7 @@ void CImage2OtherTab::Notify(toolkit::TNotifyUI& msg) {
             cache_controls();
             return;
         }
-        if (msg.sender == nullptr || !is_own(msg.sender))
+        if (msg.sender == nullptr || !contains(msg.sender))
             return;
         if (msg.type == toolkit::notify_type::selectchanged) {
             on_select_changed(name, msg.sender);

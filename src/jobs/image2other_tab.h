@@ -64,7 +64,6 @@ private:
     void clear_list();
     void show_list(bool shown);
     void pick_files();
-    bool is_own(const toolkit::CControlUI* control) const;
 
     CAsposeService& service_;
     boost::asio::io_context& timers_;

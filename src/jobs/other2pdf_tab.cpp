@@ -139,13 +139,6 @@ void COther2PdfTab::show_list(int group, bool has_items) {
         controls.drop_area->SetVisible(!has_items);
 }
 
-bool COther2PdfTab::inside_page(const toolkit::CControlUI* control) const {
-    for (; control != nullptr; control = control->GetParent())
-        if (control == this)
-            return true;
-    return false;
-}
-
 int COther2PdfTab::group_of_control(const toolkit::CControlUI* control) const {
     for (; control != nullptr; control = control->GetParent())
         for (int g = 0; g < jobs::kOther2PdfGroups; ++g)

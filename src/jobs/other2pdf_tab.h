@@ -106,7 +106,6 @@ private:
     void cache_controls();
     void show_group(int group);
     void show_list(int group, bool has_items);
-    bool inside_page(const toolkit::CControlUI* control) const;
     int group_of_control(const toolkit::CControlUI* control) const;
 
     // other2pdf_tab_jobs.cpp: the jobs

@@ -63,7 +63,7 @@ void COther2PdfTab::Notify(toolkit::TNotifyUI& msg) {
             cache_controls();
             return;
         }
-        if (msg.sender == nullptr || !inside_page(msg.sender))
+        if (msg.sender == nullptr || !contains(msg.sender))
             return;
         if (msg.type == toolkit::notify_type::selectchanged)
             on_select_changed(*msg.sender);

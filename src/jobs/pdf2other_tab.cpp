@@ -82,15 +82,6 @@ void CPdf2OtherTab::cache_controls() {
     finish_btn_ = find("finishOpenFileBtn");
 }
 
-bool CPdf2OtherTab::is_own(const toolkit::CControlUI* control) const {
-    for (auto* c = control; c != nullptr; c = c->GetParent()) {
-        if (c == this) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool CPdf2OtherTab::option_selected(std::string_view name) const {
     auto* option = dynamic_cast<toolkit::COptionUI*>(find(name));
     return option != nullptr && option->IsSelected();
@@ -106,7 +97,7 @@ void CPdf2OtherTab::Notify(toolkit::TNotifyUI& msg) {
             cache_controls();
             return;
         }
-        if (msg.sender == nullptr || !is_own(msg.sender)) {
+        if (msg.sender == nullptr || !contains(msg.sender)) {
             return;
         }
         if (msg.type == toolkit::notify_type::selectchanged) {

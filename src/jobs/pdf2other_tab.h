@@ -67,7 +67,6 @@ private:
     void clear_list();
     void show_list(bool shown);
     void pick_files();
-    bool is_own(const toolkit::CControlUI* control) const;
     bool option_selected(std::string_view name) const;
 
     CAsposeService& service_;

@@ -104,13 +104,6 @@ jobs::PdfToolOperation CPdfOptionsTab::current_operation() const {
     return operation_;
 }
 
-bool CPdfOptionsTab::owns(const toolkit::CControlUI* control) const {
-    for (auto* at = control; at != nullptr; at = at->GetParent())
-        if (at == this)
-            return true;
-    return false;
-}
-
 void CPdfOptionsTab::post(std::function<void()> task) {
     std::weak_ptr<bool> alive = alive_;
     toolkit::post_to_ui([alive, task = std::move(task)] {
@@ -182,7 +175,7 @@ void CPdfOptionsTab::refresh_row_buttons() {
 
 void CPdfOptionsTab::Notify(toolkit::TNotifyUI& msg) {
     try {
-        if (msg.sender == nullptr || !owns(msg.sender))
+        if (msg.sender == nullptr || !contains(msg.sender))
             return;
         if (msg.type == toolkit::notify_type::click && !jobs::click_reaches(this, msg.sender))
             return;

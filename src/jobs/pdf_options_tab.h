@@ -108,7 +108,6 @@ private:
 
     jobs::PdfToolOperation current_operation() const;
     std::string export_dir() const;
-    bool owns(const toolkit::CControlUI* control) const;
     // Runs the task on the user-interface thread later, unless the page is gone by then.
     void post(std::function<void()> task);
 

@@ -57,6 +57,15 @@ protected:
         notifier_manager_->AddNotifier(this);
     }
 
+    // Whether the control is this page or lies inside it (controls of different pages may share a
+    // name, so a notification is this page's only when its sender is).
+    bool contains(const toolkit::CControlUI* control) const {
+        for (; control != nullptr; control = control->GetParent())
+            if (control == this)
+                return true;
+        return false;
+    }
+
     // A control of this page by name; null when the page has none.
     toolkit::CControlUI* find(std::string_view name) const {
         return toolkit::CPaintManagerUI::FindSubControlByName(this, name);
