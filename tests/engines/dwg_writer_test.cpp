@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "dwg/dwg_writer.h"
+#include "dwg_bits/bit_reader.h"
+#include "dwg_bits/crc.h"
 #include "dwg_readback.h"
 #include "engine_runner.h"
 #include "pdf2cad/dxf_writer.h"
@@ -206,6 +208,86 @@ TEST_F(DwgReadBack, OverlongTextIsCutBetweenTwoCharacters) {
     for (const auto& view : {read[0].first, read[0].second}) {
         ASSERT_EQ(view.entities.size(), 1u) << view.reader;
         EXPECT_EQ(view.entities[0].text, cut) << view.reader;
+    }
+}
+
+// The second file header closes the file: its address is its own position, its locators are the
+// file header's and its CRC holds; LibreDWG checks it, so a damaged copy is reported while the
+// file as written reads without a fault (the test above and the random drawings below).
+TEST(DwgSecondHeader, RepeatsTheFileHeaderAtTheEnd) {
+    pdf2cad::drawing content;
+    content.layers = {{"COLOR_000000", 7}};
+    content.polylines = {{{{0, 0}, {10, 10}}, false, 0}};
+    const auto file = dwg::write_dwg(content);
+    const std::string start("\xD4\x7B\x21\xCE\x28\x93\x9F\xBF\x53\x24\x40\x09\x12\x3C\xAA\x01", 16);
+    const std::string end("\x2B\x84\xDE\x31\xD7\x6C\x60\x40\xAC\xDB\xBF\xF6\xED\xC3\x55\xFE", 16);
+    const auto at = file.rfind(start);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(file.substr(file.size() - 16), end);
+
+    dwg_bits::bit_reader r(std::string_view(file).substr(at + 16));
+    const auto size = r.rl();
+    EXPECT_EQ(r.bl(), static_cast<std::int32_t>(at));
+    std::string version;
+    for (int i = 0; i < 11; ++i)
+        version += static_cast<char>(r.rc());
+    EXPECT_EQ(version, std::string("AC1015\0\0\0\0\0", 11));
+    EXPECT_EQ(r.rc(), 0);
+    EXPECT_EQ(r.rc(), 1);
+    EXPECT_EQ(r.bs(), 0);
+    EXPECT_EQ(r.rs(), 39) << "code page ANSI_936";
+    ASSERT_EQ(r.bs(), 3);
+    dwg_bits::bit_reader header(std::string_view(file).substr(0x15));
+    ASSERT_EQ(header.rl(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("locator " + std::to_string(i));
+        EXPECT_EQ(r.rc(), header.rc());
+        EXPECT_EQ(static_cast<std::uint32_t>(r.bl()), header.rl());
+        EXPECT_EQ(static_cast<std::uint32_t>(r.bl()), header.rl());
+    }
+    ASSERT_EQ(r.bs(), 14);
+    std::vector<std::uint32_t> handles;
+    for (int i = 0; i < 14; ++i) {
+        const auto bytes = r.rc();
+        EXPECT_EQ(r.rc(), i);
+        std::uint32_t value = 0;
+        for (int k = 0; k < bytes; ++k)
+            value = (value << 8) | r.rc();
+        handles.push_back(value);
+    }
+    // Handle seed past every object (the line is the last), then the fixed table handles.
+    EXPECT_EQ(handles[1], 1u) << "block control";
+    EXPECT_EQ(handles[11], 11u) << "named objects";
+    EXPECT_GT(handles[0], handles[13]);
+    const auto crc_at = (r.bit_position() + 7) / 8;
+    EXPECT_EQ(size, crc_at - 4);
+    const auto body = std::string_view(file).substr(at + 16, crc_at);
+    const auto crc =
+        static_cast<std::uint16_t>(static_cast<unsigned char>(file[at + 16 + crc_at]) |
+                                   static_cast<unsigned char>(file[at + 16 + crc_at + 1]) << 8);
+    EXPECT_EQ(crc, dwg_bits::crc8(0xC0C1, body));
+    EXPECT_EQ(at + 16 + crc_at + 2 + 8 + 16, file.size());
+}
+
+TEST_F(DwgReadBack, LibreDwgChecksTheSecondHeader) {
+    pdf2cad::drawing content;
+    content.layers = {{"COLOR_000000", 7}};
+    content.polylines = {{{{0, 0}, {10, 10}}, false, 0}};
+    const auto file = dwg::write_dwg(content);
+    auto wrong_crc = file, too_long = file;
+    wrong_crc[file.size() - 16 - 8 - 2] ^= 0x5A;
+    const auto start = file.rfind(std::string("\xD4\x7B\x21\xCE", 4));
+    too_long[start + 16 + 1] = '\x7F'; // the size's second byte: far past the end of the file
+    const auto read =
+        engines_test::read_dwg_files({dir.write("good.dwg", file), dir.write("crc.dwg", wrong_crc),
+                                      dir.write("long.dwg", too_long)});
+    EXPECT_EQ(read[0].first.status, 0);
+    EXPECT_NE(read[1].first.status, 0) << "a wrong CRC of the second header is a fault";
+    EXPECT_NE(read[2].first.status, 0) << "a size past the end of the file is a fault";
+    for (const auto& [libredwg, libdxfrw] : read) {
+        EXPECT_EQ(libredwg.error, "");
+        EXPECT_EQ(libdxfrw.error, "");
+        EXPECT_EQ(libredwg.entities.size(), 1u);
     }
 }
 

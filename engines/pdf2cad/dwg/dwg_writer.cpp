@@ -308,6 +308,11 @@ std::string write_dwg(const pdf2cad::drawing& content) {
     const auto map = object_map(positions);
     sections[2] = {static_cast<std::uint32_t>(file.size()), static_cast<std::uint32_t>(map.size())};
     file += map;
+    file +=
+        second_header(static_cast<std::uint32_t>(file.size()), sections, kCodePageAnsi936,
+                      {seed, kBlockControl, kLayerControl, kStyleControl, kLtypeControl,
+                       kViewControl, kUcsControl, kVportControl, kAppidControl, kDimstyleControl,
+                       kVpEntHdrControl, kNamedObjects, kMlinestyleDictionary, kGroupDictionary});
     file.replace(0, kFileHeaderSize, file_header(sections, kCodePageAnsi936));
     return file;
 }

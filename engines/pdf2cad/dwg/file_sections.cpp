@@ -10,6 +10,8 @@ constexpr std::uint16_t kCrcSeed = 0xC0C1;
 constexpr char kHeaderEnd[] = "\x95\xA0\x4E\x28\x99\x82\x1A\xE5\x5E\x41\xE0\x5F\x9D\x3A\x4D\x00";
 constexpr char kClassesStart[] = "\x8D\xA1\xC4\xB8\xC4\xA9\xF8\xC5\xC0\xDC\xF4\x5F\xE7\xCF\xB6\x8A";
 constexpr char kClassesEnd[] = "\x72\x5E\x3B\x47\x3B\x56\x07\x3A\x3F\x23\x0B\xA0\x18\x30\x49\x75";
+constexpr char kSecondStart[] = "\xD4\x7B\x21\xCE\x28\x93\x9F\xBF\x53\x24\x40\x09\x12\x3C\xAA\x01";
+constexpr char kSecondEnd[] = "\x2B\x84\xDE\x31\xD7\x6C\x60\x40\xAC\xDB\xBF\xF6\xED\xC3\x55\xFE";
 // An object map section holds at most this many bytes, its size included.
 constexpr std::size_t kMapSectionLimit = 2032;
 
@@ -29,6 +31,18 @@ std::string map_section(const std::string& pairs) {
     out += pairs;
     append_be16(out, dwg_bits::crc8(kCrcSeed, out));
     return out;
+}
+
+// One handle of the second header: its byte count, its number in the list, then its bytes, most
+// significant first.
+void append_handle_record(dwg_bits::bit_writer& w, std::uint8_t number, std::uint32_t handle) {
+    std::uint8_t count = 1;
+    while (count < 4 && (handle >> (8 * count)) != 0)
+        ++count;
+    w.rc(count);
+    w.rc(number);
+    for (int i = count - 1; i >= 0; --i)
+        w.rc(static_cast<std::uint8_t>(handle >> (8 * i)));
 }
 
 } // namespace
@@ -102,6 +116,39 @@ std::string object_map(const std::vector<std::pair<std::uint32_t, std::uint32_t>
     if (!pairs.empty())
         out += map_section(pairs);
     out += map_section({});
+    return out;
+}
+
+// The size counts the bytes after its own field up to the CRC, as the header and classes sections
+// count theirs; readers reject a size that runs past the end of the file.
+std::string second_header(std::uint32_t address, const section_locator (&sections)[3],
+                          std::uint16_t code_page, const second_header_handles& handles) {
+    dwg_bits::bit_writer w;
+    w.rl(0); // the size, set below
+    w.bl(static_cast<std::int32_t>(address));
+    w.bytes("AC1015");
+    w.bytes(std::string(5, '\0'));
+    w.rc(0); // maintenance release, as in the file header
+    w.rc(1);
+    w.bs(0); // the file header's two version bytes (both 0)
+    w.rs(code_page);
+    w.bs(3);
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        w.rc(i);
+        w.bl(static_cast<std::int32_t>(sections[i].seeker));
+        w.bl(static_cast<std::int32_t>(sections[i].size));
+    }
+    w.bs(static_cast<std::int16_t>(handles.size()));
+    for (std::uint8_t i = 0; i < handles.size(); ++i)
+        append_handle_record(w, i, handles[i]);
+    const auto size = static_cast<std::uint32_t>(w.data().size() - 4);
+    w.patch_rl(0, size);
+    std::string body = w.take();
+    std::string out(kSecondStart, 16);
+    out += body;
+    append_le16(out, dwg_bits::crc8(kCrcSeed, body));
+    out.append(8, '\0'); // eight bytes that R14 and R2000 files carry after the CRC
+    out.append(kSecondEnd, 16);
     return out;
 }
 

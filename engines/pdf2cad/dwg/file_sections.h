@@ -1,7 +1,8 @@
 #pragma once
 // The frame of an R2000 file around its objects: the file header with its section locators, the
-// classes section (empty) and the object map.
+// classes section, the object map and the second file header at the end.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -22,5 +23,15 @@ std::string classes_section();
 
 // Handles with the file positions of their objects, in increasing handle order.
 std::string object_map(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& positions);
+
+// The handles the second file header repeats, in its order: the handle seed, the ten table
+// controls (block, layer, style, line type, view, UCS, view port, application, dimension style,
+// view port entity header), then the named object, multiline style and group dictionaries.
+using second_header_handles = std::array<std::uint32_t, 14>;
+
+// The second file header, a copy of the file header's locators and of the drawing's main handles
+// that a reader finds by its start sentinel after the object map; `address` is where it starts.
+std::string second_header(std::uint32_t address, const section_locator (&sections)[3],
+                          std::uint16_t code_page, const second_header_handles& handles);
 
 } // namespace dwg
