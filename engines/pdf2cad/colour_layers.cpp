@@ -107,13 +107,24 @@ bool is_mask_fill(rgb colour, bool filled) {
     return filled && colour.red == 255 && colour.green == 255 && colour.blue == 255;
 }
 
-int mask_layer(drawing& content) {
-    static const std::string name = "MASKS";
+namespace {
+
+int named_layer(drawing& content, const std::string& name, int colour) {
     for (size_t i = 0; i < content.layers.size(); ++i)
         if (content.layers[i].name == name)
             return static_cast<int>(i);
-    content.layers.push_back({name, -7});
+    content.layers.push_back({name, colour});
     return static_cast<int>(content.layers.size()) - 1;
+}
+
+} // namespace
+
+int mask_layer(drawing& content) {
+    return named_layer(content, "MASKS", -7);
+}
+
+int page_frame_layer(drawing& content) {
+    return named_layer(content, "PAGE_FRAME", 8); // dark grey
 }
 
 int dash_line_type(drawing& content, const std::vector<double>& dashes, double phase) {

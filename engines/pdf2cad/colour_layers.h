@@ -32,6 +32,10 @@ int colour_layer(drawing& content, rgb colour);
 bool is_mask_fill(rgb colour, bool filled);
 int mask_layer(drawing& content);
 
+// The sheet's edge: each page's boundary is a closed rectangle on the layer "PAGE_FRAME" (grey,
+// on), so a CAD user sees where the page ends.
+int page_frame_layer(drawing& content);
+
 // Position of the line type with the dash pattern (PDF's: dash, gap, ... in drawing units,
 // starting at `phase`), adding "DASHED_<n>" on first use; -1 for a solid line.
 int dash_line_type(drawing& content, const std::vector<double>& dashes, double phase);

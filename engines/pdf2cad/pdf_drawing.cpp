@@ -253,11 +253,20 @@ read_result read_range(fz_context* ctx, fz_document* doc, int count, int first, 
     if (first > last)
         return {read_status::bad_range, {}};
     read_result result{read_status::ok, {}};
+    auto& content = result.content;
+    const int frame_layer = page_frame_layer(content);
     page_place place;
     for (int number = first; number <= last; ++number) {
-        const double width = read_page(ctx, doc, number - 1, place, result.content);
+        const auto before = content.polylines.size();
+        const double width = read_page(ctx, doc, number - 1, place, content);
         if (width < 0)
             return {read_status::unreadable, {}};
+        // The page's frame comes before what the page draws.
+        const double left = place.offset, right = place.offset + width;
+        const double top = place.bounds.y1 - place.bounds.y0;
+        content.polylines.insert(
+            content.polylines.begin() + static_cast<std::ptrdiff_t>(before),
+            {{{left, 0}, {right, 0}, {right, top}, {left, top}}, true, frame_layer});
         place.offset += width + kPageGap;
     }
     return result;

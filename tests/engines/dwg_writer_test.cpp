@@ -337,6 +337,17 @@ TEST_F(DwgReadBack, ATechnicalDrawingPageBecomesTheSameDwgAsDxf) {
     }
     EXPECT_TRUE(chinese);
     EXPECT_TRUE(turned);
+    // The two pages' frames, grey on a layer of their own, which both readers must find as well.
+    EXPECT_EQ(from_dxf.layers.at("PAGE_FRAME"), 8);
+    std::vector<cad_entity> frames;
+    for (const auto& e : from_dxf.entities)
+        if (e.layer == "PAGE_FRAME")
+            frames.push_back(e);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].type, "LWPOLYLINE");
+    EXPECT_TRUE(frames[1].closed);
+    EXPECT_EQ(frames[1].points, (std::vector<std::pair<double, double>>{
+                                    {615, 0}, {1210, 0}, {1210, 842}, {615, 842}}));
 
     const auto read = engines_test::read_dwg_files({drawing});
     for (const auto& view : {read[0].first, read[0].second}) {

@@ -301,7 +301,23 @@ TEST_F(Pdf2CadProgram, ConvertsVectorsAndTextOfThePageRange) {
     EXPECT_NEAR(solids[0].number(22), 500, 0.01);
     EXPECT_NEAR(solids[0].number(13), 250, 0.01);
     EXPECT_NEAR(solids[0].number(23), 500, 0.01);
-    EXPECT_EQ(entities.size(), 5u) << "page 3 is outside the range";
+    // Each page's edge, a closed rectangle on its own layer, before what the page draws.
+    const auto frames = find("POLYLINE", "PAGE_FRAME");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(entities[0].text(8), "PAGE_FRAME");
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(frames[i].text(70), "1");
+        const double left = i == 0 ? 0 : 595 + 20;
+        const std::vector<std::pair<double, double>> corners{
+            {left, 0}, {left + 595, 0}, {left + 595, 842}, {left, 842}};
+        ASSERT_EQ(frames[i].vertices.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(frames[i].vertices[k].first, corners[k].first, 0.01);
+            EXPECT_NEAR(frames[i].vertices[k].second, corners[k].second, 0.01);
+        }
+    }
+    EXPECT_EQ(entities.size(), 7u) << "page 3 is outside the range";
 }
 
 TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
@@ -344,7 +360,8 @@ TEST_F(Pdf2CadProgram, CirclesAndArcsOnLayersByColour) {
     EXPECT_EQ(colours, (std::map<std::string, std::string>{{"COLOR_FF0000", "1"},
                                                            {"COLOR_0000FF", "5"},
                                                            {"COLOR_008000", "96"},
-                                                           {"COLOR_000000", "7"}}));
+                                                           {"COLOR_000000", "7"},
+                                                           {"PAGE_FRAME", "8"}}));
 }
 
 TEST_F(Pdf2CadProgram, WhiteMasksAreKeptOffAndDashesBecomeLineTypes) {
