@@ -7,6 +7,7 @@
 #include "pdf2office/pdf_reader.h"
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
+#include "pdf2office/text_fitting.h"
 #include "pdf2office/text_rules.h"
 #include "pdf2office/turned_line.h"
 #include "pdf2office/xml_text.h"
@@ -100,7 +101,8 @@ private:
     void paragraph_xml(const paragraph& p, bool page_break, double max_width);
     void table_xml(const table& t);
     void picture_xml(const picture& image, bool page_break, double max_width);
-    std::string runs_xml(const std::vector<run>& runs) const;
+    // fit: run properties condensing keep-layout lines (text_fitting.h)
+    std::string runs_xml(const std::vector<run>& runs, const std::string& fit = {}) const;
     std::string drawing(const std::string& rel, double w, double h, bool behind);
     std::string turned_line_xml(const text_line& line);
     std::string add_media(const std::string& png);
@@ -112,9 +114,10 @@ private:
     std::vector<int> list_starts_;
     bool in_numbered_list_ = false;
     int drawings_ = 0;
+    std::unique_ptr<text_measure> measure_; // for keep-layout lines, made on the first page
 };
 
-std::string document_builder::runs_xml(const std::vector<run>& runs) const {
+std::string document_builder::runs_xml(const std::vector<run>& runs, const std::string& fit) const {
     std::string xml;
     for (const auto& r : runs) {
         if (r.text.empty())
@@ -133,6 +136,7 @@ std::string document_builder::runs_xml(const std::vector<run>& runs) const {
             xml += "<w:i/>";
         if (r.color != 0)
             xml += "<w:color w:val=\"" + hex_color(r.color) + "\"/>";
+        xml += fit;
         if (r.size > 0)
             xml += "<w:sz w:val=\"" + whole(r.size * 2) + "\"/><w:szCs w:val=\"" +
                    whole(r.size * 2) + "\"/>";
@@ -392,13 +396,18 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
             continue;
         const double size = std::max(1.0, line.size);
         const double width = line.area.width() * 1.15 + size;
+        // Condensed where the font standing in for the PDF's would run past the line's end.
+        if (!measure_)
+            measure_ = std::make_unique<text_measure>();
+        const line_fit fit = fit_line(line.runs, line.area.width(), *measure_);
         body_ += "<w:p><w:pPr><w:framePr w:w=\"" + twips(width) + "\" w:h=\"" +
                  twips(line.area.height()) +
                  "\" w:hRule=\"atLeast\" w:wrap=\"none\" "
                  "w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"" +
                  twips(line.area.x0) + "\" w:y=\"" + twips(line.baseline - size * 0.9) +
                  "\"/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + twips(size * 1.15) +
-                 "\" w:lineRule=\"exact\"/></w:pPr>" + runs_xml(line.runs) + "</w:p>";
+                 "\" w:lineRule=\"exact\"/></w:pPr>" +
+                 runs_xml(fitted_runs(line.runs, fit), fit_properties(fit)) + "</w:p>";
     }
     // Frames hang on the next ordinary paragraph; this one keeps them on their own page.
     body_ +=
