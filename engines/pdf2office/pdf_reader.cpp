@@ -7,6 +7,7 @@
 #include "common/mupdf_handles.h"
 #include "common/mupdf_open.h"
 #include "common/mupdf_render.h"
+#include "pdf2office/glyph_text_device.h"
 #include "pdf2office/page_device.h"
 #include "pdf2office/stext_lines.h"
 
@@ -37,15 +38,32 @@ std::string copy_buffer(fz_context* ctx, fz_buffer* buffer) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
+// The page's text as MuPDF's structured text, with the annotations' and form fields' appearances
+// (field values, button captions, check marks) and with glyph names read where MuPDF reads no
+// letters (see glyph_text_device.h).
 engine::stext_ptr load_text(fz_context* ctx, fz_page* page, bool images) {
+    const type3_names names(ctx, page);
     fz_stext_page* text = nullptr;
-    mupdf_attempt(ctx, [&]() noexcept {
+    fz_device* stext = nullptr;
+    fz_device* glyphs = nullptr;
+    const bool ok = mupdf_attempt(ctx, [&]() noexcept {
         fz_stext_options options{};
         options.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_MEDIABOX_CLIP |
                         (images ? FZ_STEXT_PRESERVE_IMAGES : 0);
-        text = fz_new_stext_page_from_page(ctx, page, &options);
+        text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+        stext = fz_new_stext_device(ctx, text, &options);
+        glyphs = new_glyph_text_device(ctx, &names, stext);
+        // The whole page: MuPDF's own page-to-text call leaves out the form fields.
+        fz_run_page(ctx, page, glyphs, fz_identity, nullptr);
+        fz_close_device(ctx, glyphs);
+        fz_close_device(ctx, stext);
     });
-    return own<engine::stext_ptr>(ctx, text);
+    fz_drop_device(ctx, glyphs);
+    fz_drop_device(ctx, stext);
+    auto owned = own<engine::stext_ptr>(ctx, text);
+    if (!ok)
+        owned.reset();
+    return owned;
 }
 
 buffer_ptr image_png(fz_context* ctx, fz_image* image, fz_rect area) {

@@ -70,12 +70,34 @@ bool same_style(const run& a, const run& b) {
            a.italic == b.italic && a.monospace == b.monospace && a.color == b.color;
 }
 
+// Where a glyph starts and ends along a line's direction (a unit vector).
+struct extent {
+    double start, end;
+};
+
+extent extent_along(const glyph& g, fz_point axis) {
+    extent e{HUGE_VAL, -HUGE_VAL};
+    for (const fz_point p : {g.quad.ul, g.quad.ur, g.quad.ll, g.quad.lr}) {
+        const double u = (p.x * axis.x) + (p.y * axis.y);
+        e.start = std::min(e.start, u);
+        e.end = std::max(e.end, u);
+    }
+    return e;
+}
+
+// The gap between two glyphs along a line's direction; level lines measure along x.
+double gap_along(const glyph& a, const glyph& b, const fz_point* axis) {
+    if (axis == nullptr)
+        return b.area.x0 - a.area.x1;
+    return extent_along(b, *axis).start - extent_along(a, *axis).end;
+}
+
 // The usual gap between letters of a line: letter-spaced text has a wide one.
-double letter_spacing(const std::vector<glyph>& glyphs) {
+double letter_spacing(const std::vector<glyph>& glyphs, const fz_point* axis = nullptr) {
     std::vector<double> gaps;
     for (size_t i = 1; i < glyphs.size(); ++i)
         if (glyphs[i].c != ' ' && glyphs[i - 1].c != ' ')
-            gaps.push_back(glyphs[i].area.x0 - glyphs[i - 1].area.x1);
+            gaps.push_back(gap_along(glyphs[i - 1], glyphs[i], axis));
     if (gaps.size() < 3)
         return 0;
     // A low quantile: letter-spaced text has all its gaps wide, but dot leaders and tab-like
@@ -119,12 +141,25 @@ public:
         finish();
     }
 
-    // Text set at an angle: its glyphs' gaps along x say nothing, so the line stays whole and
-    // keeps the spaces it has. A baseline direction (unit vector) gives the line its angle;
-    // without one (vertical writing) the line keeps only its area.
+    // Text set at an angle stays one line whatever its gaps (they are measured along its
+    // direction, not along x), and gets word spaces where its glyphs leave a word gap, as level
+    // text does: a label turned up the margin is set without space glyphs as often as level text.
+    // A baseline direction (unit vector) gives the line its angle; without one (vertical writing)
+    // the gaps are measured down the page and the line keeps only its area.
     void add_turned_line(const std::vector<glyph>& glyphs, const fz_point* direction) {
-        for (const auto& g : glyphs)
+        const fz_point axis = direction != nullptr ? *direction : fz_point{0, 1};
+        const double spacing = letter_spacing(glyphs, &axis);
+        const glyph* prev = nullptr;
+        for (const auto& g : glyphs) {
+            if (prev != nullptr && g.c != ' ' && prev->c != ' ' &&
+                !(is_cjk(g.c) && is_cjk(prev->c))) {
+                const double em = std::max(1.0, std::max(g.size, prev->size));
+                if (gap_along(*prev, g, &axis) > (kWordGap * em) + spacing)
+                    add_space();
+            }
             add_glyph(g);
+            prev = &g;
+        }
         if (count_ > 0 && direction != nullptr)
             set_direction(glyphs, *direction);
         finish();
