@@ -10,6 +10,7 @@
 #include "common/mupdf_handles.h"
 #include "common/mupdf_open.h"
 #include "pdf2cad/colour_layers.h"
+#include "pdf2cad/fill_areas.h"
 #include "pdf2cad/subpath_shapes.h"
 
 namespace pdf2cad {
@@ -34,6 +35,7 @@ struct path_walk {
     drawing* out = nullptr;
     const page_place* place = nullptr;
     std::vector<segment>* segments = nullptr;
+    std::vector<fill_outline>* fills = nullptr; // the filled path's subpaths so far
     fz_matrix ctm{};
     int layer = 0;
     int line_type = -1;
@@ -63,8 +65,8 @@ struct path_walk {
                 out->circles[i].line_type = line_type;
             for (auto i = arcs; i < out->arcs.size(); ++i)
                 out->arcs[i].line_type = line_type;
-            if (!failed && filled)
-                add_fill(*out, *segments, layer);
+            if (!failed && filled && !segments->empty())
+                fills->push_back(outline_of(*segments));
         } catch (...) {
             failed = true;
         }
@@ -111,8 +113,9 @@ struct vector_device {
     fz_device super;
     drawing* out;
     const page_place* place;
-    std::vector<segment>* segments; // the walks' scratch
-    bool failed;                    // out of memory in a callback
+    std::vector<segment>* segments;   // the walks' scratch
+    std::vector<fill_outline>* fills; // the walks' scratch for filled subpaths
+    bool failed;                      // out of memory in a callback
 };
 
 // The colour as sRGB bytes; black when it has no colour space of its own (a pattern).
@@ -133,7 +136,8 @@ void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matri
     auto* device = reinterpret_cast<vector_device*>(dev);
     if (device->failed)
         return;
-    path_walk walk{device->out, device->place, device->segments, ctm};
+    device->fills->clear();
+    path_walk walk{device->out, device->place, device->segments, device->fills, ctm};
     walk.filled = filled;
     try {
         walk.layer = is_mask_fill(colour, filled) ? mask_layer(*device->out)
@@ -152,6 +156,15 @@ void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matri
     }
     fz_walk_path(ctx, path, &kWalker, &walk);
     walk.flush(false);
+    // A fill's subpaths are judged together: one may be another's hole.
+    if (!walk.failed && filled) {
+        try {
+            add_fills(*device->out, *device->fills, walk.layer);
+        } catch (...) {
+            walk.failed = true;
+        }
+    }
+    device->fills->clear();
     device->failed = walk.failed;
 }
 
@@ -199,7 +212,8 @@ void collect_text(fz_stext_page* text, drawing& out, const page_place& place) {
 // collect; null when MuPDF failed. MuPDF unwinds with longjmp: nothing in this function may have
 // a destructor.
 fz_stext_page* run_page(fz_context* ctx, fz_document* doc, int index, page_place* place,
-                        drawing* out, std::vector<segment>* scratch) {
+                        drawing* out, std::vector<segment>* scratch,
+                        std::vector<fill_outline>* fills) {
     fz_page* page = nullptr;
     vector_device* device = nullptr;
     fz_stext_page* text = nullptr;
@@ -215,6 +229,7 @@ fz_stext_page* run_page(fz_context* ctx, fz_document* doc, int index, page_place
         device->out = out;
         device->place = place;
         device->segments = scratch;
+        device->fills = fills;
         device->failed = false;
         fz_run_page(ctx, page, &device->super, fz_identity, nullptr);
         fz_close_device(ctx, &device->super);
@@ -237,8 +252,9 @@ fz_stext_page* run_page(fz_context* ctx, fz_document* doc, int index, page_place
 // is collected out here: it allocates, and a C++ exception must not start inside MuPDF's block.
 double read_page(fz_context* ctx, fz_document* doc, int index, page_place& place, drawing& out) {
     std::vector<segment> scratch;
-    const auto text =
-        engine::own<engine::stext_ptr>(ctx, run_page(ctx, doc, index, &place, &out, &scratch));
+    std::vector<fill_outline> fills;
+    const auto text = engine::own<engine::stext_ptr>(
+        ctx, run_page(ctx, doc, index, &place, &out, &scratch, &fills));
     if (!text)
         return -1;
     collect_text(text.get(), out, place);

@@ -18,8 +18,4 @@ struct segment {
 
 void add_subpath(drawing& out, const std::vector<segment>& segments, bool closed, int layer);
 
-// A filled subpath of straight lines that outlines a triangle or a convex quadrilateral also
-// becomes a solid area (its outline stays a polyline); other fills stay outlines only.
-void add_fill(drawing& out, const std::vector<segment>& segments, int layer);
-
 } // namespace pdf2cad

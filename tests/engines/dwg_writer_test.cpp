@@ -1,4 +1,6 @@
 #include <cmath>
+#include <map>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -378,6 +380,54 @@ TEST_F(DwgReadBack, MasksStayOffAndDashedStrokesHaveTheDxfLineTypes) {
         if (!e.line_type.empty())
             dashed[e.type] = e.line_type;
     EXPECT_EQ(dashed.size(), 3u) << "a dashed line, polyline and arc";
+
+    const auto read = engines_test::read_dwg_files({drawing});
+    for (const auto& view : {read[0].first, read[0].second})
+        expect_like_dxf(view, from_dxf, kDxfPrecision);
+}
+
+// Concave fills (an L and a five-pointed star) become SOLID triangles that cover them, the same in
+// the DXF and in the DWG as both readers see it; their outlines stay polylines.
+TEST_F(DwgReadBack, ConcaveFillsBecomeTheSameSolidTrianglesInBothFormats) {
+    std::string star = "0.8 0 0 rg ";
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 20 : 50, a = std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        star += std::to_string(400 + r * std::cos(a)) + " " +
+                std::to_string(500 + r * std::sin(a)) + (i == 0 ? " m " : " l ");
+    }
+    const auto pdf = dir.path() / "fills.pdf";
+    engines_test::write_pdf(pdf, {"0 0 1 rg 100 100 m 100 300 l 150 300 l 150 150 l 300 150 l "
+                                  "300 100 l h f " +
+                                  star + "h f"});
+    const auto drawing = dir.path() / "fills.dwg", dxf = dir.path() / "fills.dxf";
+    ASSERT_EQ(
+        engines_test::run_engine(ENGINE_PATH, {pdf.string(), drawing.string(), "1", "1", "1"}), 0);
+    ASSERT_EQ(engines_test::run_engine(ENGINE_PATH, {pdf.string(), dxf.string(), "0", "1", "1"}),
+              0);
+    const auto from_dxf = engines_test::read_dxf(test_support::read_file(dxf));
+    std::map<std::string, int> solids, outlines;
+    std::map<std::string, double> area;
+    for (const auto& e : from_dxf.entities) {
+        if (e.type == "LWPOLYLINE")
+            ++outlines[e.layer];
+        if (e.type != "SOLID")
+            continue;
+        ++solids[e.layer];
+        // DXF corners run 1, 2, 4, 3 round the area.
+        const auto& p = e.points;
+        const std::pair<double, double> round[] = {p[0], p[1], p[3], p[2]};
+        double twice = 0;
+        for (int i = 0; i < 4; ++i)
+            twice += round[i].first * round[(i + 1) % 4].second -
+                     round[(i + 1) % 4].first * round[i].second;
+        area[e.layer] += std::fabs(twice) / 2;
+    }
+    EXPECT_EQ(solids["COLOR_0000FF"], 4) << "six corners, four triangles";
+    EXPECT_EQ(solids["COLOR_CC0000"], 8) << "ten corners, eight triangles";
+    EXPECT_NEAR(area["COLOR_0000FF"], 200 * 50 + 150 * 50, 0.01);
+    EXPECT_NEAR(area["COLOR_CC0000"], 10 * 0.5 * 50 * 20 * std::sin(std::numbers::pi / 5), 0.05);
+    EXPECT_EQ(outlines["COLOR_0000FF"], 1);
+    EXPECT_EQ(outlines["COLOR_CC0000"], 1);
 
     const auto read = engines_test::read_dwg_files({drawing});
     for (const auto& view : {read[0].first, read[0].second})

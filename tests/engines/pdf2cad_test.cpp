@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "folder_names.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
+#include "pdf2cad/fill_areas.h"
 #include "pdf2cad/subpath_shapes.h"
 #include "pdf_writer.h"
 #include "platform/encoding.h"
@@ -199,32 +202,142 @@ TEST(SubpathShapes, CirclesArcsAndPolylines) {
     EXPECT_NEAR(content.arcs[0].end_angle, 60, 1e-6);
 }
 
-TEST(SubpathShapes, FilledTrianglesAndConvexQuadrilateralsBecomeSolids) {
-    auto lines = [](std::vector<pdf2cad::point> corners) {
-        std::vector<pdf2cad::segment> out;
-        for (size_t i = 0; i + 1 < corners.size(); ++i)
-            out.push_back(line_segment(corners[i], corners[i + 1]));
-        return out;
-    };
+std::vector<pdf2cad::segment> lines_round(std::vector<pdf2cad::point> corners) {
+    std::vector<pdf2cad::segment> out;
+    for (size_t i = 0; i + 1 < corners.size(); ++i)
+        out.push_back(line_segment(corners[i], corners[i + 1]));
+    return out;
+}
+
+double solid_area(const pdf2cad::solid& s) {
+    double sum = 0;
+    for (size_t i = 0; i < s.corners.size(); ++i) {
+        const auto& a = s.corners[i];
+        const auto& b = s.corners[(i + 1) % s.corners.size()];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return std::fabs(sum) / 2;
+}
+
+// Every simple polygon becomes solids that cover it exactly: triangles and convex quadrilaterals as
+// one, others as triangles of their own corners whose areas add up to the polygon's.
+TEST(FillAreas, SimplePolygonsBecomeSolidsThatCoverThem) {
+    std::vector<pdf2cad::point> star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 4 : 10, a = i * std::numbers::pi / 5;
+        star.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    const double star_area = 10 * 0.5 * 10 * 4 * std::sin(std::numbers::pi / 5);
     struct {
         const char* name;
         std::vector<pdf2cad::segment> segments;
-        size_t corners; // 0: no solid
+        size_t solids;
+        double area;
     } cases[] = {
-        {"rectangle, closed back to its start", lines({{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}), 4},
-        {"triangle left open", lines({{0, 0}, {4, 0}, {2, 3}}), 3},
-        {"repeated corner", lines({{0, 0}, {4, 0}, {4, 0}, {2, 3}}), 3},
-        {"concave quadrilateral", lines({{0, 0}, {4, 0}, {1, 1}, {0, 4}}), 0},
-        {"five corners", lines({{0, 0}, {4, 0}, {5, 2}, {2, 4}, {-1, 2}}), 0},
-        {"a line", lines({{0, 0}, {4, 0}}), 0},
-        {"corners in a row", lines({{0, 0}, {1, 0}, {2, 0}}), 0},
-        {"a curve", {arc_segment({0, 0}, 5, 0, 90), line_segment({0, 5}, {5, 0})}, 0},
+        {"rectangle, closed back to its start",
+         lines_round({{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}), 1, 12},
+        {"triangle left open", lines_round({{0, 0}, {4, 0}, {2, 3}}), 1, 6},
+        {"repeated corner", lines_round({{0, 0}, {4, 0}, {4, 0}, {2, 3}}), 1, 6},
+        {"concave quadrilateral", lines_round({{0, 0}, {4, 0}, {1, 1}, {0, 4}}), 2, 4},
+        {"convex pentagon", lines_round({{0, 0}, {4, 0}, {5, 2}, {2, 4}, {-1, 2}}), 3, 16},
+        {"L shape, clockwise", lines_round({{0, 0}, {0, 3}, {1, 3}, {1, 1}, {3, 1}, {3, 0}}), 4, 5},
+        {"a corner on a straight edge", lines_round({{0, 0}, {2, 0}, {4, 0}, {4, 3}}), 1, 6},
+        {"star of ten corners", lines_round(star), 8, star_area},
+        {"crossed quadrilateral (a bow tie)", lines_round({{0, 0}, {4, 4}, {4, 0}, {0, 4}}), 0, 0},
+        {"edges touching at a corner",
+         lines_round({{0, 0}, {4, 0}, {2, 2}, {4, 4}, {0, 4}, {2, 2}}), 0, 0},
+        {"a line", lines_round({{0, 0}, {4, 0}}), 0, 0},
+        {"corners in a row", lines_round({{0, 0}, {1, 0}, {2, 0}}), 0, 0},
+        {"a curve", {arc_segment({0, 0}, 5, 0, 90), line_segment({0, 5}, {5, 0})}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf2cad::drawing content;
+        pdf2cad::add_fills(content, {pdf2cad::outline_of(c.segments)}, 0);
+        ASSERT_EQ(content.solids.size(), c.solids);
+        double area = 0;
+        for (const auto& s : content.solids) {
+            EXPECT_GT(solid_area(s), 0);
+            area += solid_area(s);
+            for (const auto& p : s.corners) {
+                bool corner = false;
+                for (const auto& seg : c.segments)
+                    for (const auto& end : {seg.points.p0, seg.points.p3})
+                        corner = corner ||
+                                 (std::fabs(end.x - p.x) < 1e-9 && std::fabs(end.y - p.y) < 1e-9);
+                EXPECT_TRUE(corner) << "a solid's corner is one of the polygon's";
+            }
+        }
+        EXPECT_NEAR(area, c.area, 1e-9);
+    }
+}
+
+// Random polygons that are simple by construction (corners at rising angles round a centre, at
+// random distances), either way round: their triangles always cover them exactly.
+TEST(FillAreas, RandomSimplePolygonsAreCoveredExactly) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.05, 1.0);
+    for (int round = 0; round < 300; ++round) {
+        const int n = std::uniform_int_distribution<int>(3, 80)(random);
+        std::vector<double> angles;
+        for (int i = 0; i < n; ++i)
+            angles.push_back(unit(random) * 2 * std::numbers::pi);
+        std::sort(angles.begin(), angles.end());
+        std::vector<pdf2cad::point> polygon;
+        for (const double a : angles) {
+            const double r = 100 * unit(random);
+            polygon.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        if (round % 2)
+            std::reverse(polygon.begin(), polygon.end());
+        double twice = 0;
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const auto& a = polygon[i];
+            const auto& b = polygon[(i + 1) % polygon.size()];
+            twice += a.x * b.y - b.x * a.y;
+        }
+        const auto triangles = pdf2cad::triangulate(polygon);
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Corners at rising angles make a simple polygon unless two angles a half turn apart
+        // put the centre on an edge; then it may rightly be refused.
+        if (triangles.empty())
+            continue;
+        EXPECT_EQ(triangles.size(), polygon.size() - 2);
+        double area = 0;
+        for (const auto& t : triangles) {
+            const double piece =
+                (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x);
+            EXPECT_GT(piece, 0) << "counter-clockwise";
+            area += piece;
+        }
+        EXPECT_NEAR(area, std::fabs(twice), 1e-6 * std::fabs(twice) + 1e-9);
+    }
+}
+
+// A path's subpaths are judged together: one that may be another's hole (their boxes meet) leaves
+// both as outlines, whatever the fill rule, while separate ones each become solids.
+TEST(FillAreas, SubpathsThatMayBeHolesStayOutlines) {
+    const auto square = [](double x, double y, double side) {
+        return pdf2cad::outline_of(
+            lines_round({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}));
+    };
+    std::vector<pdf2cad::segment> circle;
+    for (int q = 0; q < 4; ++q)
+        circle.push_back(arc_segment({5, 5}, 2, q * 90, 90));
+    struct {
+        const char* name;
+        std::vector<pdf2cad::fill_outline> outlines;
+        size_t solids;
+    } cases[] = {
+        {"two squares apart", {square(0, 0, 2), square(5, 5, 2)}, 2},
+        {"a square with a square hole", {square(0, 0, 10), square(3, 3, 4)}, 0},
+        {"a square with a round hole", {square(0, 0, 10), pdf2cad::outline_of(circle)}, 0},
+        {"overlapping squares", {square(0, 0, 4), square(2, 2, 4)}, 0},
     };
     for (const auto& c : cases) {
         pdf2cad::drawing content;
-        pdf2cad::add_fill(content, c.segments, 0);
-        EXPECT_EQ(content.solids.empty() ? 0u : content.solids[0].corners.size(), c.corners)
-            << c.name;
+        pdf2cad::add_fills(content, c.outlines, 0);
+        EXPECT_EQ(content.solids.size(), c.solids) << c.name;
     }
 }
 
