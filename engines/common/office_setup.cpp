@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <system_error>
 #include <unistd.h>
 
@@ -25,6 +28,77 @@ bool unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/';
 }
 
+// The office keeps a document's window state in its profile, and LibreOfficeKit opens every
+// document with the sidebar shown when the profile says nothing: building the sidebar's panels
+// for each document (and tearing them down on close) costs more than a short document's export.
+// Nobody sees these windows, so the profile says the sidebar is hidden in every module.
+constexpr const char* kSidebarModules[] = {"swriter", "scalc", "simpress", "sdraw"};
+
+std::string hidden_sidebar_item(std::string_view module) {
+    return "<item oor:path=\"/org.openoffice.Office.Views/Windows\"><node oor:name=\"" +
+           std::string(module) +
+           "/10336\" oor:op=\"replace\"><node oor:name=\"UserData\"><prop oor:name=\"Data\" "
+           "oor:op=\"fuse\" oor:type=\"xs:string\"><value>V2,H,0,AL:(16,5,0/0/404/450,404;450)"
+           "</value></prop></node></node></item>";
+}
+
+bool names_sidebar_state(const std::string& line) {
+    for (const auto* module : kSidebarModules) {
+        const std::string id = std::string(module) + "/10336";
+        if (line.find("'" + id + "'") != std::string::npos ||
+            line.find("\"" + id + "\"") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+constexpr std::string_view kItemsEnd = "</oor:items>";
+
+// The settings file with this module's sidebar state replaced by ours; the office's own lines
+// (one item a line) kept as they are.
+std::string with_hidden_sidebar(const std::string& current) {
+    std::string out;
+    const auto end = current.rfind(kItemsEnd);
+    if (end == std::string::npos) {
+        out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xmlns:oor=\"http://openoffice.org/2001/registry\">\n";
+    } else {
+        std::istringstream lines(current.substr(0, end));
+        for (std::string line; std::getline(lines, line);)
+            if (!names_sidebar_state(line))
+                out += line + "\n";
+    }
+    for (const auto* module : kSidebarModules)
+        out += hidden_sidebar_item(module) + "\n";
+    out += std::string(kItemsEnd) + "\n";
+    return out;
+}
+
+// Best effort: an office that finds no such setting only works more.
+void hide_sidebar(const std::filesystem::path& profile) {
+    const auto settings = profile / "user" / "registrymodifications.xcu";
+    std::error_code error;
+    std::filesystem::create_directories(settings.parent_path(), error);
+    std::string current;
+    if (std::ifstream in(settings, std::ios::binary); in)
+        current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const auto wanted = with_hidden_sidebar(current);
+    if (wanted == current)
+        return;
+    const auto partial = settings.string() + ".kalpora";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << wanted;
+        if (!out.flush()) {
+            std::filesystem::remove(partial, error);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, settings, error);
+}
+
 } // namespace
 
 std::filesystem::path office_program_folder() {
@@ -38,11 +112,15 @@ std::filesystem::path take_office_profile(std::string_view owner) {
     std::filesystem::create_directories(base, error);
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto name = "profile-" + std::to_string(slot);
-        if (platform::hold_lock_for_process(base / (name + ".lock")))
+        if (platform::hold_lock_for_process(base / (name + ".lock"))) {
+            hide_sidebar(base / name);
             return base / name;
+        }
     }
-    return std::filesystem::temp_directory_path() /
-           ("kalpora-" + std::string(owner) + "-profile-" + std::to_string(::getpid()));
+    const auto own = std::filesystem::temp_directory_path() /
+                     ("kalpora-" + std::string(owner) + "-profile-" + std::to_string(::getpid()));
+    hide_sidebar(own);
+    return own;
 }
 
 std::string file_url(const std::filesystem::path& absolute) {

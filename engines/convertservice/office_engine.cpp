@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
 #include "com2pdf/export_options.h"
 #include "common/office_setup.h"
+#include "common/output_file.h"
 #include "common/whole_file.h"
 #include "convertservice/office_package.h"
 #include "convertservice/output_set.h"
@@ -57,6 +59,30 @@ bool plausible(const fs::path& file) {
     if (ext == ".doc") // Word also saves RTF and HTML under this name
         return ole || start.rfind("{\\rtf", 0) == 0 || start[0] == '<';
     return true;
+}
+
+// The export's settings: the range and sheet fitting asked for, and no outline. The PDF has always
+// been the pages alone, and the outline is work (a walk of every heading) for nothing.
+std::string export_filter(int first_page, int last_page, bool single_page_sheets) {
+    const std::string no_outline = R"("ExportBookmarks":{"type":"boolean","value":"false"})";
+    auto filter = com2pdf::pdf_filter_options(first_page, last_page, single_page_sheets);
+    if (filter.empty())
+        return "{" + no_outline + "}";
+    filter.insert(filter.size() - 1, "," + no_outline);
+    return filter;
+}
+
+// The office's PDF as it is, into the job's output. Our own writes, so that a full disk is told
+// as such (the office only says that it failed).
+job_result copy_export(const fs::path& exported, const fs::path& partial) {
+    std::ifstream in(exported, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad())
+        return job_result::failure(engine_failure, "the office's PDF cannot be read back");
+    engine::output_file out;
+    if (!out.open(partial) || !out.write(bytes.data(), bytes.size()) || !out.close())
+        return job_result::failure(output_not_writable, engine::write_failure_text(out.error()));
+    return job_result::success();
 }
 
 } // namespace
@@ -129,8 +155,7 @@ job_result office_engine::to_pdf(int kind, const fs::path& input, const fs::path
     const bool word_range = kind == INPUT_WORD && !pages.empty();
     const int first = word_range ? pages.front() : 0;
     const int last = word_range && pages.size() > 1 ? pages[1] : first;
-    const std::string filter =
-        com2pdf::pdf_filter_options(first, last, kind == INPUT_EXCEL && one_page);
+    const std::string filter = export_filter(first, last, kind == INPUT_EXCEL && one_page);
     if (!folder_writable(output))
         return job_result::failure(output_not_writable, "the output folder does not exist");
     output_set outputs;
@@ -141,7 +166,7 @@ job_result office_engine::to_pdf(int kind, const fs::path& input, const fs::path
     if (!word_range && !pages.empty())
         result = merge_pdfs({exported}, {pages}, outputs.add(output));
     else
-        result = merge_pdfs({exported}, {{}}, outputs.add(output));
+        result = copy_export(exported, outputs.add(output));
     std::error_code ignored;
     fs::remove(exported, ignored);
     if (result.value != ok)
@@ -153,7 +178,7 @@ job_result office_engine::to_pdf(int kind, const fs::path& input, const fs::path
 
 job_result office_engine::page_count(int, const fs::path& input) {
     const auto exported = state_->scratch / "count.pdf";
-    const auto result = export_pdf(input, exported, {});
+    const auto result = export_pdf(input, exported, export_filter(0, 0, false));
     if (result.value != ok)
         return {result.value == password_needed ? PAGE_COUNT_PASSWORD : PAGE_COUNT_UNREADABLE,
                 result.message};
