@@ -208,6 +208,8 @@ TEST_F(DwgReadBack, OverlongTextIsCutBetweenTwoCharacters) {
     for (int i = 0; i < 16383; ++i) // 32767 bytes of GBK at most
         cut += "图";
     for (const auto& view : {read[0].first, read[0].second}) {
+        EXPECT_EQ(view.error, "") << view.reader;
+        EXPECT_EQ(view.status, 0) << view.reader;
         ASSERT_EQ(view.entities.size(), 1u) << view.reader;
         EXPECT_EQ(view.entities[0].text, cut) << view.reader;
     }
@@ -289,6 +291,7 @@ TEST_F(DwgReadBack, LibreDwgChecksTheSecondHeader) {
     for (const auto& [libredwg, libdxfrw] : read) {
         EXPECT_EQ(libredwg.error, "");
         EXPECT_EQ(libdxfrw.error, "");
+        EXPECT_EQ(libdxfrw.status, 0) << "libdxfrw passes over the second header";
         EXPECT_EQ(libredwg.entities.size(), 1u);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dwg_readback.h"
 #include "folder_names.h"
 #include "pdf2cad/colour_layers.h"
 #include "pdf2cad/dxf_writer.h"
@@ -564,6 +565,13 @@ TEST_F(Pdf2CadProgram, FailuresHaveTheirExitCodesAndLeaveNoOutput) {
     EXPECT_EQ(engines_test::folder_names(dir.path()),
               (std::vector<std::string>{"a.dxf", "c.dwg", "noise.pdf", "two.pdf"}));
     EXPECT_TRUE(test_support::read_file(dir.path() / "c.dwg").starts_with("AC1015"));
+    if (!engines_test::dwg_readers_missing()) {
+        const auto read = engines_test::read_dwg_files({dir.path() / "c.dwg"});
+        for (const auto& view : {read[0].first, read[0].second}) {
+            EXPECT_EQ(view.error, "") << view.reader;
+            EXPECT_EQ(view.status, 0) << view.reader;
+        }
+    }
 }
 
 } // namespace
