@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "pdf2office/text_rules.h"
@@ -158,10 +160,37 @@ bool line_numbers(const std::vector<std::string>& column) {
     return count >= 2;
 }
 
+bool bold_line(const text_line& l) {
+    return std::all_of(l.runs.begin(), l.runs.end(), [](const run& r) {
+        return r.bold || r.text.find_first_not_of(' ') == std::string::npos;
+    });
+}
+
+// Two rows of two cells, the first row bold and the second not, each column's cells starting,
+// ending or centred at the same place: column headings over one row of data.
+bool bold_heading_pair(const std::vector<text_line>& lines, const row& head, const row& data) {
+    if (head.pieces.size() != 2 || data.pieces.size() != 2)
+        return false;
+    for (size_t c = 0; c < 2; ++c) {
+        const auto& h = lines[head.pieces[c]];
+        const auto& d = lines[data.pieces[c]];
+        if (!bold_line(h) || bold_line(d))
+            return false;
+        constexpr double kSame = 1.0; // points
+        if (std::fabs(h.area.x0 - d.area.x0) > kSame && std::fabs(h.area.x1 - d.area.x1) > kSame &&
+            std::fabs(h.area.cx() - d.area.cx()) > kSame)
+            return false;
+    }
+    return true;
+}
+
 // Aligned text is a table only with evidence of cells: code set in columns, numbered headings,
 // tables of contents, numbered listings and matrices of single figures line up as well.
+// Rows between rules that span them (a formal table's top and bottom rules) need less: two
+// rows of two columns, short cells or a numbered first column make a table there.
 bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>& rows, size_t first,
-                    size_t last, const std::vector<span>& columns, const std::vector<bool>& skip) {
+                    size_t last, const std::vector<span>& columns, const std::vector<bool>& skip,
+                    bool between_rules) {
     size_t pieces = 0, fixed = 0, single = 0;
     for (size_t r = first; r <= last; ++r)
         if (!skip[r])
@@ -185,7 +214,10 @@ bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>&
     });
     if (static_cast<size_t>(figures) * 2 >= cols.size())
         return false; // a matrix, its name and notes beside it
-    if (columns.size() == 2 && cols[0].size() < 3)
+    if (between_rules)
+        return std::none_of(cols.begin(), cols.end(), line_numbers);
+    if (columns.size() == 2 && cols[0].size() < 3 &&
+        !bold_heading_pair(lines, rows[first], rows[last]))
         return false;
     // A two-row grid with a row of single letters ("D", "D′"): the labels of a drawing.
     if (cols[0].size() < 3)
@@ -204,9 +236,49 @@ bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>&
     return std::none_of(cols.begin(), cols.end(), line_numbers);
 }
 
+// A rule below a piece of text, clear of its baseline and as wide as it at least: the rule under
+// a heading. An underline runs just under the baseline, or under a part of the text.
+bool rule_under(const rule_segment& h, const text_line& piece) {
+    return h.area.cy() > piece.baseline + 0.3 * piece.size && h.area.x0 <= piece.area.x0 + 1 &&
+           h.area.x1 >= piece.area.x1 - 1;
+}
+
+// The columns a heading covers: those under its short rule, else those its ends fall in.
+std::pair<int, int> heading_columns(const text_line& piece, const table& grid,
+                                    const std::vector<rule_segment>& rules) {
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const rule_segment& h) {
+        return h.area.cy() < piece.area.y1 + piece.size && rule_under(h, piece);
+    });
+    const int last = grid.cols() - 1;
+    if (rule != rules.end()) {
+        int c0 = last + 1, c1 = -1;
+        for (int c = 0; c <= last; ++c) {
+            const double mid = (grid.col_edges[c] + grid.col_edges[c + 1]) / 2;
+            if (mid >= rule->area.x0 && mid <= rule->area.x1) {
+                c0 = std::min(c0, c);
+                c1 = std::max(c1, c);
+            }
+        }
+        if (c1 >= 0)
+            return {c0, c1};
+    }
+    const double inset = std::min(piece.size / 2, piece.area.width() / 4);
+    const int c0 = slot_of(grid.col_edges, piece.area.x0 + inset);
+    const int c1 = slot_of(grid.col_edges, piece.area.x1 - inset);
+    return {c0 < 0 ? 0 : c0, c1 < 0 ? last : c1};
+}
+
+// How a candidate's rows are made into cells: rows that run over the whole table, and heading
+// rows above it.
+struct row_roles {
+    std::vector<bool> spanning;
+    std::vector<bool> header;
+};
+
 table_cells_text make_table(std::vector<text_line>& lines, const std::vector<row>& rows,
                             size_t first, size_t last, const std::vector<span>& columns,
-                            const std::vector<bool>& spanning, std::vector<bool>& taken) {
+                            const row_roles& roles, const std::vector<rule_segment>& rules,
+                            std::vector<bool>& taken) {
     table_cells_text result;
     table& grid = result.grid;
     grid.col_edges.push_back(columns.front().x0);
@@ -221,7 +293,7 @@ table_cells_text make_table(std::vector<text_line>& lines, const std::vector<row
                  grid.row_edges.back()};
     for (size_t r = first; r <= last; ++r) {
         const int at = static_cast<int>(r - first);
-        if (spanning[r]) {
+        if (roles.spanning[r]) {
             // A cell too long for its column runs over the whole row.
             grid.cells.push_back({at, 0, 1, grid.cols(), {}});
             result.cell_lines.emplace_back();
@@ -231,14 +303,44 @@ table_cells_text make_table(std::vector<text_line>& lines, const std::vector<row
             }
             continue;
         }
-        const size_t row_start = grid.cells.size();
-        for (int c = 0; c < grid.cols(); ++c)
-            grid.cells.push_back({at, c, 1, 1, {}});
-        result.cell_lines.resize(grid.cells.size());
+        struct placed {
+            int c0, c1;
+            std::vector<size_t> pieces;
+        };
+        std::vector<placed> row_cells;
         for (size_t i : rows[r].pieces) {
-            const int col = std::max(0, slot_of(grid.col_edges, lines[i].area.cx()));
-            result.cell_lines[row_start + static_cast<size_t>(col)].push_back(lines[i]);
-            taken[i] = true;
+            std::pair<int, int> cols;
+            if (roles.header[r]) {
+                cols = heading_columns(lines[i], grid, rules);
+            } else {
+                const int col = std::max(0, slot_of(grid.col_edges, lines[i].area.cx()));
+                cols = {col, col};
+            }
+            // Pieces are left to right: one reaching into the cell before joins it.
+            if (!row_cells.empty() && cols.first <= row_cells.back().c1) {
+                row_cells.back().c1 = std::max(row_cells.back().c1, cols.second);
+                row_cells.back().pieces.push_back(i);
+            } else {
+                row_cells.push_back({cols.first, std::max(cols.first, cols.second), {i}});
+            }
+        }
+        int c = 0;
+        for (const auto& cell : row_cells) {
+            for (; c < cell.c0; ++c) {
+                grid.cells.push_back({at, c, 1, 1, {}});
+                result.cell_lines.emplace_back();
+            }
+            grid.cells.push_back({at, cell.c0, 1, cell.c1 - cell.c0 + 1, {}});
+            result.cell_lines.emplace_back();
+            for (size_t i : cell.pieces) {
+                result.cell_lines.back().push_back(lines[i]);
+                taken[i] = true;
+            }
+            c = cell.c1 + 1;
+        }
+        for (; c < grid.cols(); ++c) {
+            grid.cells.push_back({at, c, 1, 1, {}});
+            result.cell_lines.emplace_back();
         }
     }
     return result;
@@ -255,15 +357,54 @@ bool spanning_row(const std::vector<text_line>& lines, const std::vector<row>& r
     return std::fabs(piece.area.x0 - left) < em && piece.area.x1 < right + em;
 }
 
+// A rule between two rows (y1 of the upper, y0 of the lower), with x ranges given.
+bool rule_between(const std::vector<rule_segment>& hrules, double y1, double y0,
+                  const std::function<bool(const rule_segment&)>& fits) {
+    return std::any_of(hrules.begin(), hrules.end(), [&](const rule_segment& h) {
+        return h.area.cy() > y1 - 1 && h.area.cy() < y0 + 1 && fits(h);
+    });
+}
+
+// A row above a table that heads some of its columns: inside the table's width, with a short
+// rule under it that does not run under the whole table.
+bool heading_row(const std::vector<text_line>& lines, const row& above, const row& below,
+                 double left, double right, const std::vector<rule_segment>& hrules) {
+    const double em = std::max(1.0, above.size);
+    for (size_t i : above.pieces)
+        if (lines[i].area.x0 < left - em || lines[i].area.x1 > right + em)
+            return false;
+    return rule_between(hrules, above.y1, below.y0, [&](const rule_segment& h) {
+        return h.area.width() < 0.9 * (right - left) &&
+               std::any_of(above.pieces.begin(), above.pieces.end(),
+                           [&](size_t i) { return rule_under(h, lines[i]); });
+    });
+}
+
+// Rules as wide as the table just above its first row and just below its last. Rules much wider
+// than the rows between them part a page's blocks.
+bool between_rules(const row& top, const row& bottom, double left, double right,
+                   const std::vector<rule_segment>& hrules) {
+    const double slack = 0.25 * (right - left) + top.size;
+    const auto across = [&](const rule_segment& h) {
+        return h.area.x0 <= left + top.size && h.area.x1 >= right - top.size &&
+               h.area.x0 >= left - slack && h.area.x1 <= right + slack;
+    };
+    return rule_between(hrules, top.y0 - 1.5 * top.size, top.y0, across) &&
+           rule_between(hrules, bottom.y1, bottom.y1 + 1.5 * bottom.size, across);
+}
+
 } // namespace
 
-std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
-                                                  double page_width) {
+std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width,
+                                                  const std::vector<rule_segment>& rules) {
     const auto rows = rows_of(lines);
+    std::vector<rule_segment> hrules;
+    std::copy_if(rules.begin(), rules.end(), std::back_inserter(hrules),
+                 [](const rule_segment& r) { return r.horizontal; });
     std::vector<bool> taken(lines.size(), false);
-    std::vector<bool> spanning(rows.size(), false);
+    row_roles roles{std::vector<bool>(rows.size(), false), std::vector<bool>(rows.size(), false)};
     std::vector<table_cells_text> tables;
-    size_t r = 0;
+    size_t r = 0, free_from = 0; // rows before free_from belong to a table
     while (r < rows.size()) {
         if (!table_row(lines, rows[r], page_width)) {
             ++r;
@@ -286,19 +427,31 @@ std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
                 ++last;
             } else if (is_row(last + 2) && near(last, last + 1) && near(last + 1, last + 2) &&
                        spanning_row(lines, rows, last + 1, left, right)) {
-                spanning[last + 1] = true;
+                roles.spanning[last + 1] = true;
                 last += 2;
             } else {
                 break;
             }
         }
-        const auto columns = last + 1 - r >= kFewestRows
-                                 ? columns_of(lines, rows, r, last, spanning)
+        size_t first = r;
+        while (first > free_from && near(first - 1, first) &&
+               heading_row(lines, rows[first - 1], rows[first], left, right, hrules)) {
+            --first;
+            roles.header[first] = true;
+        }
+        const bool ruled = between_rules(rows[first], rows[last], left, right, hrules);
+        const auto columns = last + 1 - first >= kFewestRows
+                                 ? columns_of(lines, rows, r, last, roles.spanning)
                                  : std::vector<span>{};
         if ((columns.size() > 2 ||
-             (columns.size() == 2 && !prose(lines, rows, r, last, spanning))) &&
-            table_evidence(lines, rows, r, last, columns, spanning))
-            tables.push_back(make_table(lines, rows, r, last, columns, spanning, taken));
+             (columns.size() == 2 && !prose(lines, rows, r, last, roles.spanning))) &&
+            table_evidence(lines, rows, r, last, columns, roles.spanning, ruled)) {
+            tables.push_back(make_table(lines, rows, first, last, columns, roles, hrules, taken));
+            free_from = last + 1;
+        } else {
+            for (size_t k = first; k < r; ++k)
+                roles.header[k] = false;
+        }
         r = last + 1;
     }
     std::vector<text_line> rest;

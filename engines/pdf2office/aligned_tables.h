@@ -9,7 +9,11 @@
 namespace pdf2office {
 
 // Finds such tables and moves their text lines out of lines. page_width keeps two-column body
-// text (two wide pieces per row) from passing for a table.
-std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width);
+// text (two wide pieces per row) from passing for a table. Horizontal rules (a formal table's
+// rules above, below and under its headings) are evidence: rows between rules that span them
+// are a table from two rows on, and a heading over some columns with a short rule under it
+// joins the table as a cell over those columns.
+std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width,
+                                                  const std::vector<rule_segment>& rules = {});
 
 } // namespace pdf2office

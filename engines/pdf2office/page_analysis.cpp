@@ -61,7 +61,7 @@ page_layout analyse_page(raw_page raw) {
     auto lines = std::move(raw.lines);
     join_contents_entries(lines);
     auto tables = take_ruled_tables(raw.rules, lines);
-    for (auto& t : take_aligned_tables(lines, raw.width))
+    for (auto& t : take_aligned_tables(lines, raw.width, raw.rules))
         tables.push_back(std::move(t));
 
     std::vector<box> items;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace pdf2office {
 namespace {
 
 constexpr double kSnap = 2.0;    // points: rules this close are one line
+constexpr double kSliver = 4.0;  // points: edges this close are one (a double rule)
 constexpr double kCovered = 0.6; // share of a cell side a rule must cover to count as a border
 
 struct line_rule {
@@ -57,7 +59,7 @@ std::vector<double> edges_of(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::vector<double> edges;
     for (double v : values)
-        if (edges.empty() || v - edges.back() > kSnap)
+        if (edges.empty() || v - edges.back() > kSliver)
             edges.push_back(v);
     return edges;
 }
@@ -66,12 +68,110 @@ std::vector<double> edges_of(std::vector<double> values) {
 bool covered(const std::vector<line_rule>& rules, double at, double from, double to) {
     double length = 0;
     for (const auto& r : rules)
-        if (std::fabs(r.at - at) <= kSnap)
+        if (std::fabs(r.at - at) <= kSliver)
             length += std::max(0.0, std::min(r.to, to) - std::max(r.from, from));
     return length >= kCovered * (to - from);
 }
 
-table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& vs) {
+bool same_row(const text_line& a, const text_line& b) {
+    return std::fabs(a.baseline - b.baseline) < 0.4 * std::max(a.size, b.size);
+}
+
+// Column edges: the vertical rules, and between two of them the gaps of text set in columns.
+// drawn tells which edges are rules. The boundary of an unruled column is where a partial
+// horizontal rule ends inside the gap (a rule under some columns only), else the gap's middle.
+void add_text_columns(std::vector<double>& edges, std::vector<bool>& drawn,
+                      const std::vector<line_rule>& hs, const std::vector<double>& row_edges,
+                      const std::vector<text_line>& lines) {
+    std::vector<double> out{edges.front()};
+    std::vector<bool> out_drawn{true};
+    for (size_t c = 0; c + 1 < edges.size(); ++c) {
+        std::vector<const text_line*> pieces;
+        for (const auto& l : lines)
+            if (l.area.cx() >= edges[c] && l.area.cx() < edges[c + 1] &&
+                l.area.cy() >= row_edges.front() && l.area.cy() < row_edges.back())
+                pieces.push_back(&l);
+        for (const auto& gap : column_gaps(pieces)) {
+            double at = (gap.x0 + gap.x1) / 2;
+            for (const auto& h : hs)
+                for (double end : {h.from, h.to})
+                    if (end >= gap.x0 - kSnap && end <= gap.x1 + kSnap &&
+                        end > edges[c] + kSliver && end < edges[c + 1] - kSliver)
+                        at = end;
+            out.push_back(at);
+            out_drawn.push_back(false);
+        }
+        out.push_back(edges[c + 1]);
+        out_drawn.push_back(true);
+    }
+    edges = std::move(out);
+    drawn = std::move(out_drawn);
+}
+
+// Row edges: the horizontal rules, and between two of them the rows of text where each row of
+// text has cells in two columns or more that the next row has too (a table ruled only around its
+// columns). A row of text with one piece (a wrapped cell's next line) keeps the ruled row whole.
+void add_text_rows(std::vector<double>& edges, std::vector<bool>& drawn,
+                   const std::vector<double>& col_edges, const std::vector<text_line>& lines) {
+    std::vector<double> out{edges.front()};
+    std::vector<bool> out_drawn{true};
+    for (size_t r = 0; r + 1 < edges.size(); ++r) {
+        std::vector<const text_line*> pieces;
+        for (const auto& l : lines)
+            if (l.area.cy() >= edges[r] && l.area.cy() < edges[r + 1] &&
+                slot_of(col_edges, l.area.cx()) >= 0)
+                pieces.push_back(&l);
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const text_line* a, const text_line* b) { return a->baseline < b->baseline; });
+        struct text_row {
+            double baseline, y0, y1;
+            std::vector<int> cols;
+        };
+        std::vector<text_row> text_rows;
+        for (const auto* p : pieces) {
+            if (text_rows.empty() || p->baseline - text_rows.back().baseline >= 0.4 * p->size)
+                text_rows.push_back({p->baseline, p->area.y0, p->area.y1, {}});
+            auto& tr = text_rows.back();
+            tr.y0 = std::min(tr.y0, p->area.y0);
+            tr.y1 = std::max(tr.y1, p->area.y1);
+            tr.cols.push_back(slot_of(col_edges, p->area.cx()));
+        }
+        // Rows of text that share two columns or more, one after the other: rows of data. A
+        // heading centred over two rows of text shares no column with them.
+        for (auto& tr : text_rows) {
+            std::sort(tr.cols.begin(), tr.cols.end());
+            tr.cols.erase(std::unique(tr.cols.begin(), tr.cols.end()), tr.cols.end());
+        }
+        bool split = text_rows.size() >= 2;
+        for (size_t k = 1; k < text_rows.size() && split; ++k) {
+            std::vector<int> shared;
+            std::set_intersection(text_rows[k - 1].cols.begin(), text_rows[k - 1].cols.end(),
+                                  text_rows[k].cols.begin(), text_rows[k].cols.end(),
+                                  std::back_inserter(shared));
+            split = shared.size() >= 2;
+        }
+        if (split)
+            for (size_t k = 1; k < text_rows.size(); ++k) {
+                out.push_back((text_rows[k - 1].y1 + text_rows[k].y0) / 2);
+                out_drawn.push_back(false);
+            }
+        out.push_back(edges[r + 1]);
+        out_drawn.push_back(true);
+    }
+    edges = std::move(out);
+    drawn = std::move(out_drawn);
+}
+
+// A line of text in the band [y0, y1) that runs over x: cells on both sides are one.
+bool text_crosses(const std::vector<text_line>& lines, double x, double y0, double y1) {
+    return std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+        return l.area.cy() >= y0 && l.area.cy() < y1 && l.area.x0 < x - kSnap &&
+               l.area.x1 > x + kSnap;
+    });
+}
+
+table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& vs,
+                const std::vector<text_line>& lines) {
     std::vector<double> xs, ys;
     for (const auto& v : vs)
         xs.push_back(v.at);
@@ -81,8 +181,17 @@ table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& 
     grid.ruled = true;
     grid.col_edges = edges_of(xs);
     grid.row_edges = edges_of(ys);
+    if (grid.rows() < 1 || grid.cols() < 1)
+        return {};
+    std::vector<bool> drawn(grid.col_edges.size(), true);
+    // A single ruled column is a frame (around code, a note, a picture), not a table to split.
+    if (grid.cols() >= 2)
+        add_text_columns(grid.col_edges, drawn, hs, grid.row_edges, lines);
+    std::vector<bool> row_drawn(grid.row_edges.size(), true);
+    if (grid.cols() >= 2)
+        add_text_rows(grid.row_edges, row_drawn, grid.col_edges, lines);
     const int rows = grid.rows(), cols = grid.cols();
-    if (rows < 1 || cols < 1 || rows * cols < 2)
+    if (rows * cols < 2)
         return {};
     grid.area = {grid.col_edges.front(), grid.row_edges.front(), grid.col_edges.back(),
                  grid.row_edges.back()};
@@ -91,9 +200,11 @@ table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& 
         for (int c = 0; c < cols; ++c) {
             const double y0 = grid.row_edges[r], y1 = grid.row_edges[r + 1];
             const double x0 = grid.col_edges[c], x1 = grid.col_edges[c + 1];
-            if (c + 1 < cols && !covered(vs, x1, y0, y1))
+            const bool open_right =
+                drawn[c + 1] ? !covered(vs, x1, y0, y1) : text_crosses(lines, x1, y0, y1);
+            if (c + 1 < cols && open_right)
                 cells.join(r * cols + c, r * cols + c + 1);
-            if (r + 1 < rows && !covered(hs, y1, x0, x1))
+            if (r + 1 < rows && row_drawn[r + 1] && !covered(hs, y1, x0, x1))
                 cells.join(r * cols + c, (r + 1) * cols + c);
         }
     }
@@ -146,6 +257,49 @@ table_cells_text fill_cells(table grid, std::vector<text_line>& lines) {
 
 } // namespace
 
+std::vector<bool> column_headings(const std::vector<const text_line*>& pieces) {
+    std::vector<bool> headings;
+    for (const auto* p : pieces) {
+        std::vector<const text_line*> under;
+        for (const auto* a : pieces)
+            if (!same_row(*a, *p) && a->area.x1 > p->area.x0 && a->area.x0 < p->area.x1)
+                under.push_back(a);
+        bool heading = false;
+        for (size_t i = 0; i < under.size() && !heading; ++i)
+            for (size_t j = i + 1; j < under.size() && !heading; ++j)
+                heading = same_row(*under[i], *under[j]);
+        headings.push_back(heading);
+    }
+    return headings;
+}
+
+std::vector<text_gap> column_gaps(const std::vector<const text_line*>& pieces) {
+    const auto headings = column_headings(pieces);
+    std::vector<const text_line*> cells;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!headings[i])
+            cells.push_back(pieces[i]);
+    std::sort(cells.begin(), cells.end(),
+              [](const text_line* a, const text_line* b) { return a->area.x0 < b->area.x0; });
+    std::vector<text_gap> gaps;
+    double reach = -HUGE_VAL;
+    for (const auto* c : cells) {
+        if (reach > -HUGE_VAL && c->area.x0 > reach)
+            gaps.push_back({reach, c->area.x0});
+        reach = std::max(reach, c->area.x1);
+    }
+    // A gap counts where a row has text on both sides of it.
+    std::erase_if(gaps, [&](const text_gap& g) {
+        return std::none_of(cells.begin(), cells.end(), [&](const text_line* a) {
+            return a->area.x1 <= g.x0 &&
+                   std::any_of(cells.begin(), cells.end(), [&](const text_line* b) {
+                       return b->area.x0 >= g.x1 && same_row(*a, *b);
+                   });
+        });
+    });
+    return gaps;
+}
+
 int slot_of(const std::vector<double>& edges, double v) {
     for (size_t i = 0; i + 1 < edges.size(); ++i)
         if (v >= edges[i] && v < edges[i + 1])
@@ -184,7 +338,7 @@ std::vector<table_cells_text> take_ruled_tables(const std::vector<rule_segment>&
                 v.push_back(vs[j]);
         if (h.size() < 2 || v.size() < 2)
             continue;
-        auto grid = make_grid(h, v);
+        auto grid = make_grid(h, v, lines);
         if (!grid.cells.empty())
             tables.push_back(fill_cells(std::move(grid), lines));
     }
