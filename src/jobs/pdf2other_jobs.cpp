@@ -272,19 +272,16 @@ void Pdf2OtherJobs::finish_locked(const pdf2other_item& item, int code,
     report_outcome(item->convtype, item->selected_pages, code == 0, item->ocr_used, text);
     list_.set_item_state(item, code != 0 ? state_failed : state_succeeded);
     if (code != 0) {
-        show_failure_words(item, code, text);
+        show_failure_words(item, text);
     }
     log_trace(trace_format().c_str(), item->source_path.c_str(), item->output_path.c_str(),
               code != 0 ? gbk("失败").c_str() : gbk("成功").c_str());
     job_done(false);
 }
 
-// The row's failed state says what a user can do about it, and its tooltip gives the details.
-void Pdf2OtherJobs::show_failure_words(const pdf2other_item& item, int code,
-                                       const std::string& text) {
-    const bool cad_job = item->convtype == kind_pdf_to_cad && !item->ocr_used;
-    std::string words = pdf2other_failure_words(item->target_format, cad_job, code);
-    toolkit::post_to_ui([item, words = std::move(words), text] {
+// The row's failed state says so in words, and its tooltip gives the details.
+void Pdf2OtherJobs::show_failure_words(const pdf2other_item& item, const std::string& text) {
+    toolkit::post_to_ui([item, words = gbk("转换失败"), text] {
         auto* failed = row_control(item->row, "failedHL");
         if (failed == nullptr || failed->GetChildCount() == 0) {
             return;

@@ -144,7 +144,7 @@ private:
     void start_service_job(const pdf2other_item& item);
     void start_cad_job(const pdf2other_item& item, int serial);
     void start_ocr_job(const pdf2other_item& item, int serial, bool to_text);
-    void show_failure_words(const pdf2other_item& item, int code, const std::string& text);
+    void show_failure_words(const pdf2other_item& item, const std::string& text);
     // The service tasks this tab asked for an item. Indexes are per list, and cancelling by item
     // index would reach other pages' tasks of the same index: the tab cancels its own by id.
     void remember_task(int index, int task_id);

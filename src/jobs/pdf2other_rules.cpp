@@ -102,11 +102,4 @@ std::string pdf2other_report_text(const std::string& message, int code, bool ocr
     return error_text_with_ocr(message, code, ocr_used);
 }
 
-std::string pdf2other_failure_words(int target_format, bool cad_job, int code) {
-    if (cad_job && target_format == FORMAT_DWG && code == kCadCannotWriteDwg) {
-        return gbk("DWG 输出暂不可用，请选择 DXF");
-    }
-    return gbk("转换失败");
-}
-
 } // namespace jobs

@@ -59,11 +59,4 @@ s_output_name name_pdf2other_output(S_PDF_2_OTHER_LIST_ITEM& item, const s_expor
 // code, then "  bDoOcr=" and 0 or 1.
 std::string pdf2other_report_text(const std::string& message, int code, bool ocr_used);
 
-// pdf2cad's exit code that says it cannot write DWG.
-inline constexpr int kCadCannotWriteDwg = 4;
-
-// What the row says about a failed job (GBK): plain words for the failures a user can act on,
-// "转换失败" for the rest.
-std::string pdf2other_failure_words(int target_format, bool cad_job, int code);
-
 } // namespace jobs

@@ -138,13 +138,6 @@ TEST(pdf2other_rules, failure_texts) {
     EXPECT_EQ(jobs::pdf2other_report_text("", 5, false), "  ErrorCode=5  bDoOcr=0");
     EXPECT_EQ(jobs::pdf2other_report_text("bad", 2, true), "bad  ErrorCode=2  bDoOcr=1");
     EXPECT_EQ(jobs::pdf2other_report_text("ok", 0, true), "ok");
-
-    const std::string dwg = utility::utf8_to_gbk("DWG 输出暂不可用，请选择 DXF");
-    const std::string failed = utility::utf8_to_gbk("转换失败");
-    EXPECT_EQ(jobs::pdf2other_failure_words(FORMAT_DWG, true, jobs::kCadCannotWriteDwg), dwg);
-    EXPECT_EQ(jobs::pdf2other_failure_words(FORMAT_DXF, true, jobs::kCadCannotWriteDwg), failed);
-    EXPECT_EQ(jobs::pdf2other_failure_words(FORMAT_DWG, true, 2), failed);
-    EXPECT_EQ(jobs::pdf2other_failure_words(FORMAT_DWG, false, 4), failed) << "not pdf2cad's code";
 }
 
 TEST(tab_common, extension_filter_and_path_parts) {

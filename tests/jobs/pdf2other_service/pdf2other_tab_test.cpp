@@ -160,8 +160,8 @@ TEST_F(pdf2other_test, cad_drawings_come_from_pdf2cad_in_a_folder_of_their_own) 
     EXPECT_EQ(dxf.find("Page 1 of the test document"), std::string::npos) << "page 1 left out";
 }
 
-TEST_F(pdf2other_test, pdf2cad_that_cannot_write_dwg_says_so_and_a_failed_batch_offers_nothing) {
-    helpers_.write("pdf2cad.exe", "#!/bin/sh\nexit 4\n");
+TEST_F(pdf2other_test, failed_cad_jobs_say_so_and_a_failed_batch_offers_nothing) {
+    helpers_.write("pdf2cad.exe", "#!/bin/sh\nexit 2\n");
     fs::permissions(helpers_.path() / "pdf2cad.exe", fs::perms::owner_all);
     reopen(helpers_.gbk());
     const std::string a = text_pdf("a.pdf");
@@ -173,8 +173,9 @@ TEST_F(pdf2other_test, pdf2cad_that_cannot_write_dwg_says_so_and_a_failed_batch_
     for (const auto& path : {a, b}) {
         EXPECT_FALSE(item(path)->succeeded);
         EXPECT_TRUE(row_control(path, "failedHL")->IsVisible());
-        EXPECT_EQ(row_control(path, "failedHL")->GetChildAt(0)->GetText(),
-                  gbk("DWG 输出暂不可用，请选择 DXF"));
+        EXPECT_EQ(row_control(path, "failedHL")->GetChildAt(0)->GetText(), gbk("转换失败"));
+        EXPECT_NE(row_control(path, "failedHL")->GetChildAt(0)->GetToolTip().find("ErrorCode=2"),
+                  std::string::npos);
     }
     EXPECT_TRUE(dialogs_.finishes.empty()) << "no result to open";
 }
