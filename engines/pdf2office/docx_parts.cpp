@@ -8,7 +8,16 @@ namespace {
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 }
 
-std::string content_types() {
+std::string content_types(bool header, bool footer, bool footnotes) {
+    const std::string part = "ContentType=\"application/"
+                             "vnd.openxmlformats-officedocument.wordprocessingml.";
+    std::string parts;
+    if (header)
+        parts += "<Override PartName=\"/word/header1.xml\" " + part + "header+xml\"/>";
+    if (footer)
+        parts += "<Override PartName=\"/word/footer1.xml\" " + part + "footer+xml\"/>";
+    if (footnotes)
+        parts += "<Override PartName=\"/word/footnotes.xml\" " + part + "footnotes+xml\"/>";
     return std::string(kXmlHead) +
            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "<Default Extension=\"rels\" "
@@ -24,8 +33,8 @@ std::string content_types() {
            "<Override PartName=\"/docProps/core.xml\" "
            "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
            "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/"
-           "vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
-           "</Types>";
+           "vnd.openxmlformats-officedocument.extended-properties+xml\"/>" +
+           parts + "</Types>";
 }
 
 std::string package_relationships() {

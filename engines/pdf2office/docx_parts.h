@@ -6,7 +6,8 @@
 
 namespace pdf2office::docx {
 
-std::string content_types();
+// With the header, footer and footnotes parts that the document has.
+std::string content_types(bool header = false, bool footer = false, bool footnotes = false);
 std::string package_relationships();
 std::string core_properties();
 std::string app_properties(const char* application);

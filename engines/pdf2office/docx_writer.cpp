@@ -1,9 +1,16 @@
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "pdf2office/docx_parts.h"
+#include "pdf2office/flow_frame.h"
+#include "pdf2office/frame_order.h"
+#include "pdf2office/office_fonts.h"
 #include "pdf2office/office_writers.h"
+#include "pdf2office/page_furniture.h"
 #include "pdf2office/pdf_reader.h"
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
@@ -78,27 +85,47 @@ bool bold_row(const table& t, int row) {
     return any;
 }
 
+// A footnote reference in a run's text: the marker byte and the note's number. The byte cannot
+// come from a PDF's text, as XML has no room for it.
+constexpr char kNoteRef = '\x1F';
+
 class document_builder {
 public:
-    explicit document_builder(bool keep_layout) : keep_layout_(keep_layout) {}
+    document_builder(bool keep_layout, const flow_frame& frame)
+        : keep_layout_(keep_layout), frame_(frame) {}
 
     void page(const page_layout& p, bool first) {
-        if (keep_layout_)
+        if (keep_layout_) {
             positioned_page(p, first);
-        else
-            flowing_page(p, first);
+            return;
+        }
+        // The flow breaks the page only where the PDF's page ended well before its foot.
+        const bool ends_early = last_bottom_ < frame_.text_bottom(p.height) -
+                                                   0.25 * (p.height - frame_.top - frame_.bottom);
+        flowing_page(p, first || p.continues ? false : ends_early, first);
+        last_bottom_ = landscape(p.width, p.height) ? 0 : content_bottom(p);
     }
 
     std::string document(const page_layout& first_page) const;
     std::string relationships() const;
+    std::string footnotes() const;
+    // The Word header or footer from the pages' running heads or feet; empty without any.
+    std::string furniture_part(const std::vector<page_layout>& pages, bool head) const;
+    bool has_notes() const { return !notes_.empty(); }
+    void set_furniture(bool header, bool footer) {
+        header_ = header;
+        footer_ = footer;
+    }
     const std::vector<std::pair<std::string, std::string>>& media() const { return media_; }
     const std::vector<int>& list_starts() const { return list_starts_; }
 
 private:
-    void flowing_page(const page_layout& p, bool first);
+    void flowing_page(const page_layout& p, bool page_break, bool first);
     void positioned_page(const page_layout& p, bool first);
     void slide_page(const page_layout& p, bool first);
-    void paragraph_xml(const paragraph& p, bool page_break, double max_width);
+    void flowing_paragraph(paragraph p, bool page_break, double page_width);
+    void side_note(const paragraph& p, double anchor_top);
+    bool refer_note(const paragraph& note, std::vector<block>& blocks);
     void table_xml(const table& t);
     void picture_xml(const picture& image, bool page_break, double max_width);
     // fit: run properties condensing keep-layout lines (text_fitting.h)
@@ -109,6 +136,12 @@ private:
     std::string list_props(const paragraph& p);
 
     bool keep_layout_;
+    flow_frame frame_;
+    double last_bottom_ = 0;    // lowest text on the page before; 0 after a slide or at the start
+    double prev_baseline_ = -1; // last baseline written on this page; -1 at its top
+    double prev_bottom_ = -1;   // bottom of the last block written on this page
+    std::vector<std::string> notes_; // footnotes' paragraphs, numbered from 2 up
+    bool header_ = false, footer_ = false;
     std::string body_;
     std::vector<std::pair<std::string, std::string>> media_; // part name, bytes
     std::vector<int> list_starts_;
@@ -122,12 +155,19 @@ std::string document_builder::runs_xml(const std::vector<run>& runs, const std::
     for (const auto& r : runs) {
         if (r.text.empty())
             continue;
+        if (r.text.front() == kNoteRef) {
+            xml += "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference "
+                   "w:id=\"" +
+                   r.text.substr(1) + "\"/></w:r>";
+            continue;
+        }
         xml += "<w:r><w:rPr>";
         if (!r.font.empty()) {
-            const auto font = xml_escape(r.font);
+            // Editable text names a font the reader has; the page's own for CJK glyphs.
+            const auto font = xml_escape(keep_layout_ ? r.font : office_font(r));
             xml += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"";
             if (has_cjk(r.text)) // otherwise the document's East Asian default applies
-                xml += " w:eastAsia=\"" + font + "\"";
+                xml += " w:eastAsia=\"" + xml_escape(r.font) + "\"";
             xml += "/>";
         }
         if (r.bold)
@@ -140,7 +180,18 @@ std::string document_builder::runs_xml(const std::vector<run>& runs, const std::
         if (r.size > 0)
             xml += "<w:sz w:val=\"" + whole(r.size * 2) + "\"/><w:szCs w:val=\"" +
                    whole(r.size * 2) + "\"/>";
-        xml += "</w:rPr><w:t xml:space=\"preserve\">" + xml_escape(r.text) + "</w:t></w:r>";
+        xml += "</w:rPr>";
+        size_t at = 0;
+        while (at <= r.text.size()) {
+            const size_t tab = std::min(r.text.find('\t', at), r.text.size());
+            if (tab > at)
+                xml += "<w:t xml:space=\"preserve\">" + xml_escape(r.text.substr(at, tab - at)) +
+                       "</w:t>";
+            if (tab < r.text.size())
+                xml += "<w:tab/>";
+            at = tab + 1;
+        }
+        xml += "</w:r>";
     }
     return xml;
 }
@@ -230,18 +281,6 @@ std::string document_builder::list_props(const paragraph& p) {
     return {};
 }
 
-void document_builder::paragraph_xml(const paragraph& p, bool page_break, double) {
-    body_ += "<w:p><w:pPr>" + list_props(p);
-    if (page_break)
-        body_ += "<w:pageBreakBefore/>";
-    if (p.preformatted) // lines of code stay together as lines
-        body_ += "<w:spacing w:before=\"0\" w:after=\"0\"/>";
-    if (p.align != alignment::left)
-        body_ +=
-            p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
-    body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
-}
-
 void document_builder::picture_xml(const picture& image, bool page_break, double max_width) {
     double w = image.area.width(), h = image.area.height();
     if (w > max_width) {
@@ -265,7 +304,7 @@ void document_builder::table_xml(const table& t) {
     body_ += "</w:tblGrid>";
     for (int r = 0; r < t.rows(); ++r) {
         body_ += "<w:tr>";
-        if (r == 0 && bold_row(t, 0)) // a bold first row repeats on every page
+        if (r < t.header_rows || (r == 0 && bold_row(t, 0))) // repeats on every page
             body_ += "<w:trPr><w:tblHeader/></w:trPr>";
         for (int c = 0; c < t.cols();) {
             const int index = cell_at(t, r, c);
@@ -349,29 +388,186 @@ void document_builder::slide_page(const page_layout& p, bool first) {
     }
 }
 
-void document_builder::flowing_page(const page_layout& p, bool first) {
+// The leader dots of a contents entry become a tab to a right tab stop with a dot leader, so the
+// page number stays at the right edge whatever font the reader has.
+bool leader_to_tab(std::vector<run>& runs) {
+    std::string text;
+    for (const auto& r : runs)
+        text += r.text;
+    if (!has_leader(text))
+        return false;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    size_t number = end;
+    while (number > 0 && text[number - 1] != ' ' && text[number - 1] != '.')
+        --number;
+    if (number == end || end - number > 6)
+        return false;
+    size_t from = number;
+    int dots = 0;
+    while (from > 0 && (text[from - 1] == '.' || text[from - 1] == ' ')) {
+        dots += text[from - 1] == '.';
+        --from;
+    }
+    if (dots < 4)
+        return false;
+    // Cut [from, number) out of the runs and put a tab there.
+    size_t offset = 0;
+    bool tabbed = false;
+    for (auto& r : runs) {
+        const size_t a = std::clamp(from, offset, offset + r.text.size()) - offset;
+        const size_t b = std::clamp(number, offset, offset + r.text.size()) - offset;
+        offset += r.text.size();
+        if (a == b)
+            continue;
+        r.text.replace(a, b - a, tabbed ? "" : "\t");
+        tabbed = true;
+    }
+    return true;
+}
+
+// The run that carries the note's mark in the page's text (set smaller than its paragraph)
+// becomes a reference to a Word footnote holding the note.
+bool document_builder::refer_note(const paragraph& note, std::vector<block>& blocks) {
+    const std::string mark = note_mark(note);
+    if (mark.empty())
+        return false;
+    for (auto& b : blocks) {
+        if (b.type != block::kind::paragraph)
+            continue;
+        for (auto& r : b.text.runs) {
+            if (r.text != mark || r.size >= 0.85 * b.text.size)
+                continue;
+            r.text = kNoteRef + std::to_string(notes_.size() + 2);
+            auto body = note.runs;
+            if (body.front().text == mark)
+                body.erase(body.begin());
+            else
+                body.front().text.erase(0, mark.size());
+            notes_.push_back(runs_xml(body));
+            return true;
+        }
+    }
+    return false;
+}
+
+void document_builder::flowing_paragraph(paragraph p, bool page_break, double page_width) {
+    const double size = p.size > 0 ? p.size : 10;
+    const double line = p.pitch > 0 ? p.pitch : frame_.pitch * size;
+    const double text_width = frame_.text_width(page_width);
+    double before = 0;
+    if (page_break)
+        before = p.area.y0 - frame_.top;
+    else if (prev_baseline_ >= 0 && p.first_baseline > prev_baseline_)
+        before = p.first_baseline - prev_baseline_ - line;
+    else if (prev_bottom_ >= 0 && p.area.y0 > prev_bottom_)
+        before = p.area.y0 - prev_bottom_ - 0.2 * size;
+    before = std::clamp(before, 0.0, 6 * line);
+    double indent = p.area.x0 - frame_.left;
+    if (indent < 0.5 * size || indent > 0.3 * text_width || p.align != alignment::left ||
+        p.kind == paragraph_kind::bullet_item || p.kind == paragraph_kind::numbered_item)
+        indent = 0;
+    if (p.preformatted) {
+        // A line of code keeps its line: closer to the margin, or smaller, where the office's
+        // monospaced font is wider than the page's.
+        const double needed = 0.6 * size * static_cast<double>(char_count(p.text()));
+        indent = std::min(indent, std::max(0.0, text_width - needed));
+        if (needed > text_width)
+            for (auto& r : p.runs)
+                r.size = std::floor(r.size * std::max(0.6, text_width / needed) * 2) / 2;
+    }
+    const bool leader = leader_to_tab(p.runs);
+    body_ += "<w:p><w:pPr>" + list_props(p);
+    if (page_break)
+        body_ += "<w:pageBreakBefore/>";
+    if (leader)
+        body_ += "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
+                 twips(text_width - 1) + "\"/></w:tabs>";
+    body_ += "<w:spacing w:before=\"" + twips(before) + "\" w:after=\"0\" w:line=\"" + twips(line) +
+             "\" w:lineRule=\"atLeast\"/>";
+    if (indent > 0)
+        body_ += "<w:ind w:left=\"" + twips(indent) + "\"/>";
+    if (p.align != alignment::left)
+        body_ +=
+            p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
+    body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
+    prev_baseline_ = p.last_baseline;
+    prev_bottom_ = p.area.y1;
+}
+
+// A note in the margin: a frame beside the paragraph that follows, at the note's height.
+void document_builder::side_note(const paragraph& p, double anchor_top) {
+    const double size = p.size > 0 ? p.size : 10;
+    body_ += "<w:p><w:pPr><w:framePr w:w=\"" + twips(p.area.width() + size) +
+             "\" w:hSpace=\"0\" w:wrap=\"around\" w:hAnchor=\"page\" w:vAnchor=\"text\" "
+             "w:x=\"" +
+             twips(p.area.x0) + "\" w:y=\"" + twips(std::max(0.0, p.area.y0 - anchor_top)) +
+             "\"/><w:spacing w:before=\"0\" w:after=\"0\"/>";
+    if (p.align != alignment::left)
+        body_ +=
+            p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
+    body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
+}
+
+void document_builder::flowing_page(const page_layout& p, bool page_break, bool first) {
     if (landscape(p.width, p.height) && !p.background_png.empty()) {
         slide_page(p, first);
         return;
     }
-    const double max_width = std::max(72.0, p.width - 2 * kMargin);
-    bool page_break = !first && !p.continues;
-    for (const auto& b : p.blocks) {
+    prev_baseline_ = prev_bottom_ = -1;
+    const double max_width = std::max(72.0, frame_.text_width(p.width));
+    auto blocks = p.blocks; // note references and leaders change the runs
+    std::vector<paragraph> loose_notes;
+    for (const auto& note : p.notes)
+        if (!refer_note(note, blocks))
+            loose_notes.push_back(note);
+    // Notes in the margins wait for the paragraph beside them.
+    std::vector<const paragraph*> margin;
+    const auto in_margin = [&](const block& b) {
+        const box at = b.area();
+        return b.type == block::kind::paragraph && at.width() < max_width / 3 &&
+               (at.x1 <= frame_.left + 2 || at.x0 >= p.width - frame_.right - 2);
+    };
+    for (const auto& b : blocks) {
+        if (in_margin(b)) {
+            margin.push_back(&b.text);
+            continue;
+        }
+        if (b.type == block::kind::paragraph && !page_break) {
+            while (!margin.empty() && margin.front()->area.y0 < b.text.area.y1) {
+                side_note(*margin.front(), b.text.area.y0);
+                margin.erase(margin.begin());
+            }
+        }
         switch (b.type) {
         case block::kind::paragraph:
-            paragraph_xml(b.text, page_break, max_width);
+            flowing_paragraph(b.text, page_break, p.width);
             break;
         case block::kind::picture:
             picture_xml(b.image, page_break, max_width);
+            prev_baseline_ = -1;
+            prev_bottom_ = b.image.area.y1;
             break;
         case block::kind::table:
             if (page_break)
                 body_ += "<w:p><w:pPr><w:pageBreakBefore/><w:spacing w:after=\"0\"/></w:pPr></w:p>";
             table_xml(b.grid);
             // Word needs a paragraph between two tables, or it joins them.
-            body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr></w:p>";
+            body_ += "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" "
+                     "w:lineRule=\"exact\"/></w:pPr></w:p>";
+            prev_baseline_ = -1;
+            prev_bottom_ = b.grid.area.y1;
             break;
         }
+        page_break = false;
+    }
+    for (const auto* note : margin)
+        loose_notes.insert(loose_notes.begin(), *note);
+    for (auto& note : loose_notes) {
+        // Footnotes without a mark to hang on stay at the end of their page's text.
+        prev_baseline_ = std::max(prev_baseline_, note.first_baseline - 2 * note.size);
+        flowing_paragraph(std::move(note), page_break, p.width);
         page_break = false;
     }
     if (page_break) // a page without content still takes a page
@@ -391,7 +587,8 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
         if (line.turned())
             body_ += turned_line_xml(line);
     body_ += "</w:p>";
-    for (const auto& line : p.lines) {
+    for (const size_t index : frame_order(p)) { // reading order: side notes split no paragraph
+        const auto& line = p.lines[index];
         if (line.turned())
             continue;
         const double size = std::max(1.0, line.size);
@@ -415,10 +612,19 @@ void document_builder::positioned_page(const page_layout& p, bool first) {
 }
 
 std::string document_builder::document(const page_layout& first_page) const {
-    const double margin = keep_layout_ ? 0
-                          : landscape(first_page.width, first_page.height)
-                              ? slide_margin(first_page)
-                              : kMargin;
+    flow_frame m;
+    m.header = m.footer = 0;
+    if (keep_layout_)
+        m.left = m.right = m.top = m.bottom = 0;
+    else if (landscape(first_page.width, first_page.height))
+        m.left = m.right = m.top = m.bottom = slide_margin(first_page);
+    else
+        m = frame_;
+    std::string refs;
+    if (header_)
+        refs += "<w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>";
+    if (footer_)
+        refs += "<w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>";
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -427,18 +633,132 @@ std::string document_builder::document(const page_layout& first_page) const {
            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
            "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
            "<w:body>" +
-           body_ + "<w:sectPr><w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
-           twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(margin) + "\" w:right=\"" +
-           twips(margin) + "\" w:bottom=\"" + twips(margin) + "\" w:left=\"" + twips(margin) +
-           "\" w:header=\"0\" w:footer=\"0\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+           body_ + "<w:sectPr>" + refs + "<w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
+           twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(m.top) + "\" w:right=\"" +
+           twips(m.right) + "\" w:bottom=\"" + twips(m.bottom) + "\" w:left=\"" + twips(m.left) +
+           "\" w:header=\"" + twips(m.header) + "\" w:footer=\"" + twips(m.footer) +
+           "\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
 }
 
 std::string document_builder::relationships() const {
     std::string inner = relationship_xml("rIdStyles", "styles", "styles.xml") +
                         relationship_xml("rIdNumbering", "numbering", "numbering.xml");
+    if (header_)
+        inner += relationship_xml("rIdHeader", "header", "header1.xml");
+    if (footer_)
+        inner += relationship_xml("rIdFooter", "footer", "footer1.xml");
+    if (!notes_.empty())
+        inner += relationship_xml("rIdFootnotes", "footnotes", "footnotes.xml");
     for (size_t i = 0; i < media_.size(); ++i)
         inner += relationship_xml("rIdImg" + std::to_string(i + 1), "image", media_[i].first);
     return relationships_xml(inner);
+}
+
+// Word's two separators, then the notes from id 2 up.
+std::string document_builder::footnotes() const {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:footnotes "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:footnote w:type=\"separator\" w:id=\"0\"><w:p><w:pPr><w:spacing w:after=\"0\"/>"
+        "</w:pPr><w:r><w:separator/></w:r></w:p></w:footnote>"
+        "<w:footnote w:type=\"continuationSeparator\" w:id=\"1\"><w:p><w:pPr><w:spacing "
+        "w:after=\"0\"/></w:pPr><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>";
+    for (size_t i = 0; i < notes_.size(); ++i)
+        xml += "<w:footnote w:id=\"" + std::to_string(i + 2) +
+               "\"><w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr><w:r><w:rPr><w:vertAlign "
+               "w:val=\"superscript\"/></w:rPr><w:footnoteRef/></w:r><w:r><w:t "
+               "xml:space=\"preserve\"> </w:t></w:r>" +
+               notes_[i] + "</w:p></w:footnote>";
+    return xml + "</w:footnotes>";
+}
+
+// The pieces of the running heads (or feet) that come back on many pages, each in its place
+// (left, centre, right) and the page number as a field; pieces that change from page to page,
+// such as section titles, are left out.
+std::string document_builder::furniture_part(const std::vector<page_layout>& pages,
+                                             bool head) const {
+    struct piece {
+        int pages = 0;
+        const text_line* line = nullptr;
+    };
+    std::map<std::pair<int, std::string>, piece> pieces; // slot and text key
+    int with_band = 0;
+    double page_width = 0;
+    for (const auto& page : pages) {
+        const auto& rows = head ? page.head : page.foot;
+        if (rows.empty())
+            continue;
+        ++with_band;
+        page_width = page.width;
+        const double left = frame_.left, right = page.width - frame_.right;
+        std::set<std::pair<int, std::string>> here;
+        for (const auto& row : rows)
+            for (const auto& line : row) {
+                const int slot =
+                    std::fabs(line.area.cx() - (left + right) / 2) < 0.1 * (right - left) ? 1
+                    : line.area.x0 < left + 0.3 * (right - left)                          ? 0
+                                                                                          : 2;
+                const std::string text = line.text();
+                std::string key = page_number_text(text) ? std::string("\x01") : std::string();
+                if (key.empty())
+                    for (unsigned char c : text)
+                        if (!std::isdigit(c) && !std::isspace(c))
+                            key += static_cast<char>(c);
+                if (!here.insert({slot, key}).second)
+                    continue;
+                auto& p = pieces[{slot, key}];
+                ++p.pages;
+                if (!p.line)
+                    p.line = &line;
+            }
+    }
+    if (with_band == 0)
+        return {};
+    // The best piece of each slot, the page number only once.
+    std::array<const std::pair<const std::pair<int, std::string>, piece>*, 3> chosen{};
+    for (const auto& entry : pieces) {
+        auto& slot = chosen[static_cast<size_t>(entry.first.first)];
+        if (entry.second.pages * 5 >= with_band * 2 &&
+            (!slot || slot->second.pages < entry.second.pages))
+            slot = &entry;
+    }
+    const std::pair<const std::pair<int, std::string>, piece>* number = nullptr;
+    for (auto* entry : chosen)
+        if (entry && entry->first.second == "\x01" &&
+            (!number || number->second.pages < entry->second.pages))
+            number = entry;
+    std::array<std::string, 3> slots;
+    for (size_t slot = 0; slot < 3; ++slot) {
+        const auto* entry = chosen[slot];
+        if (!entry || (entry->first.second == "\x01" && entry != number))
+            continue;
+        auto runs = entry->second.line->runs;
+        if (entry != number) {
+            slots[slot] = runs_xml(runs);
+            continue;
+        }
+        runs.resize(1);
+        runs.front().text = "1";
+        slots[slot] = "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
+    }
+    if (slots[0].empty() && slots[1].empty() && slots[2].empty())
+        return {};
+    // Tabs to the centre stop and the right stop.
+    const std::string tab = "<w:r><w:tab/></w:r>";
+    std::string content = slots[0];
+    if (!slots[1].empty())
+        content += tab + slots[1];
+    if (!slots[2].empty())
+        content += (slots[1].empty() ? tab + tab : tab) + slots[2];
+    const double width = frame_.text_width(page_width);
+    const char* tag = head ? "w:hdr" : "w:ftr";
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") + tag +
+           " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<w:p><w:pPr><w:tabs><w:tab w:val=\"center\" w:pos=\"" +
+           twips(width / 2) + "\"/><w:tab w:val=\"right\" w:pos=\"" + twips(width) +
+           "\"/></w:tabs><w:spacing w:before=\"0\" w:after=\"0\"/></w:pPr>" + content + "</w:p></" +
+           tag + ">";
 }
 
 // The font and size most body text has, for the document's defaults.
@@ -458,6 +778,50 @@ std::pair<std::string, double> body_style(const std::vector<page_layout>& pages)
     return best;
 }
 
+// A table that a page end cut goes on as the first block of the next page with the same columns;
+// a header row printed again on the new page is dropped and marked to repeat instead.
+void join_continued_tables(std::vector<page_layout>& pages) {
+    for (size_t i = pages.size(); i-- > 1;) {
+        auto& before = pages[i - 1].blocks;
+        auto& after = pages[i].blocks;
+        if (before.empty() || after.empty() || before.back().type != block::kind::table ||
+            after.front().type != block::kind::table)
+            continue;
+        auto& upper = before.back().grid;
+        auto& lower = after.front().grid;
+        if (upper.cols() != lower.cols() || upper.ruled != lower.ruled)
+            continue;
+        bool same_columns = true;
+        for (size_t c = 0; c < upper.col_edges.size(); ++c)
+            same_columns = same_columns && std::fabs(upper.col_edges[c] - lower.col_edges[c]) < 6;
+        if (!same_columns)
+            continue;
+        const auto row_text = [](const table& t, int row) {
+            std::string text;
+            for (const auto& cell : t.cells)
+                if (cell.row == row)
+                    text += cell.text() + "\t";
+            return text;
+        };
+        const bool repeated_head = lower.rows() > 1 && row_text(upper, 0) == row_text(lower, 0);
+        const int skip = repeated_head ? 1 : 0;
+        if (repeated_head)
+            upper.header_rows = std::max(upper.header_rows, 1);
+        const int offset = upper.rows() - skip;
+        for (auto& cell : lower.cells) {
+            if (cell.row < skip)
+                continue;
+            cell.row += offset;
+            upper.cells.push_back(std::move(cell));
+        }
+        const double shift = upper.row_edges.back() - lower.row_edges[static_cast<size_t>(skip)];
+        for (size_t r = static_cast<size_t>(skip) + 1; r < lower.row_edges.size(); ++r)
+            upper.row_edges.push_back(lower.row_edges[r] + shift);
+        after.erase(after.begin());
+        pages[i].continues = true;
+    }
+}
+
 } // namespace
 
 bool write_docx(const std::vector<page_layout>& pages, bool keep_layout,
@@ -465,18 +829,41 @@ bool write_docx(const std::vector<page_layout>& pages, bool keep_layout,
     return write_package(
         file, "Word",
         [&](zip_writer& zip) {
-            document_builder builder(keep_layout);
-            for (size_t i = 0; i < pages.size(); ++i)
-                builder.page(pages[i], i == 0);
+            std::vector<page_layout> flow;
+            if (!keep_layout) {
+                flow = pages;
+                join_continued_tables(flow);
+            }
+            const auto& source = keep_layout ? pages : flow;
+            document_builder builder(keep_layout, frame_of(source));
+            for (size_t i = 0; i < source.size(); ++i)
+                builder.page(source[i], i == 0);
+            std::string header, footer;
+            if (!keep_layout) {
+                header = builder.furniture_part(source, true);
+                footer = builder.furniture_part(source, false);
+                builder.set_furniture(!header.empty(), !footer.empty());
+            }
+            const bool notes = builder.has_notes();
             const auto [font, size] = body_style(pages);
-            bool ok = zip.add("[Content_Types].xml", docx::content_types()) &&
+            run body;
+            body.font = font;
+            bool ok = zip.add("[Content_Types].xml",
+                              docx::content_types(!header.empty(), !footer.empty(), notes)) &&
                       zip.add("_rels/.rels", docx::package_relationships()) &&
                       zip.add("docProps/core.xml", docx::core_properties()) &&
                       zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
                       zip.add("word/document.xml", builder.document(pages.front())) &&
-                      zip.add("word/styles.xml", docx::styles(font, size)) &&
+                      zip.add("word/styles.xml",
+                              docx::styles(keep_layout ? font : office_font(body), size)) &&
                       zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
                       zip.add("word/_rels/document.xml.rels", builder.relationships());
+            if (!header.empty())
+                ok = ok && zip.add("word/header1.xml", header);
+            if (!footer.empty())
+                ok = ok && zip.add("word/footer1.xml", footer);
+            if (notes)
+                ok = ok && zip.add("word/footnotes.xml", builder.footnotes());
             for (const auto& [name, bytes] : builder.media())
                 ok = ok && zip.add("word/" + name, bytes);
             return ok;

@@ -4,6 +4,7 @@
 
 #include "pdf2office/aligned_tables.h"
 #include "pdf2office/contents_entries.h"
+#include "pdf2office/page_furniture.h"
 #include "pdf2office/paragraphs.h"
 #include "pdf2office/reading_order.h"
 
@@ -59,6 +60,7 @@ page_layout analyse_page(raw_page raw) {
 
     const bool code_apart = proportional_body(raw.lines);
     auto lines = std::move(raw.lines);
+    take_furniture(lines, page);
     join_contents_entries(lines);
     auto tables = take_ruled_tables(raw.rules, lines);
     for (auto& t : take_aligned_tables(lines, raw.width, raw.rules))

@@ -60,6 +60,9 @@ struct paragraph {
     std::vector<run> runs;
     int line_count = 0;
     bool preformatted = false; // a line of code: kept as it stands, never joined
+    // Baselines of the first and the last line, on the page each stands on, and the mean step
+    // from line to line (0 for one line): the space between paragraphs comes from them.
+    double first_baseline = 0, last_baseline = 0, pitch = 0;
     std::string text() const;
 };
 
@@ -77,6 +80,7 @@ struct table {
     std::vector<double> col_edges; // col count + 1 x positions
     std::vector<double> row_edges; // row count + 1 y positions
     std::vector<table_cell> cells; // covering cells only, row-major
+    int header_rows = 0;           // rows that a page end repeated: printed on every page
     int rows() const { return static_cast<int>(row_edges.size()) - 1; }
     int cols() const { return static_cast<int>(col_edges.size()) - 1; }
 };
@@ -101,6 +105,10 @@ struct page_layout {
     std::vector<block> blocks;    // reading order
     std::string background_png;   // page without its text, when asked for
     bool continues = false;       // the first paragraph went on from the page before
+    // Page furniture, kept out of the blocks: rows of the running head and of the foot (page
+    // numbers, running titles), top to bottom, each row's pieces left to right; and footnotes.
+    std::vector<std::vector<text_line>> head, foot;
+    std::vector<paragraph> notes;
 };
 
 } // namespace pdf2office

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "pdf2office/page_furniture.h"
 #include "pdf2office/text_rules.h"
 
 namespace pdf2office {
@@ -94,8 +95,15 @@ void append_line(paragraph& p, const text_line& line) {
         p.area = line.area;
         p.size = line.size;
         p.line_count = 1;
+        p.first_baseline = p.last_baseline = line.baseline;
         return;
     }
+    // The mean step; lines in another column or out of order have no say.
+    const double step = line.baseline - p.last_baseline;
+    if (step > 0 && step < 3 * std::max(1.0, p.size)) {
+        p.pitch = p.pitch > 0 ? p.pitch + ((step - p.pitch) / p.line_count) : step;
+    }
+    p.last_baseline = line.baseline;
     auto& last = p.runs.back().text;
     const auto join = join_of(last, line.runs.empty() ? "" : line.runs.front().text);
     if (join == line_join::drop_hyphen)
@@ -207,6 +215,9 @@ void join_paragraphs(paragraph& into, paragraph&& more) {
         last += ' ';
     into.runs.insert(into.runs.end(), more.runs.begin(), more.runs.end());
     into.line_count += more.line_count;
+    into.last_baseline = more.last_baseline;
+    if (into.pitch <= 0)
+        into.pitch = more.pitch;
     merge_runs(into);
 }
 
@@ -275,6 +286,7 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
 }
 
 void classify_paragraphs(std::vector<page_layout>& pages) {
+    settle_furniture(pages);
     for (auto& page : pages)
         join_across_columns(page);
     join_across_pages(pages);

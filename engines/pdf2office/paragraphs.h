@@ -15,8 +15,9 @@ namespace pdf2office {
 // a line of a code listing in a document whose text is set in a proportional font.
 std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart = false);
 
-// Joins paragraphs that a column or page end cut in two, then sets heading kinds and levels over
-// the whole document, and list kinds (removing the markers).
+// Settles which of the pages' head, foot and note candidates are furniture (the others go back
+// into the blocks), joins paragraphs that a column or page end cut in two, then sets heading kinds
+// and levels over the whole document, and list kinds (removing the markers).
 void classify_paragraphs(std::vector<page_layout>& pages);
 
 } // namespace pdf2office
