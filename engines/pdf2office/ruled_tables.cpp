@@ -77,6 +77,58 @@ bool same_row(const text_line& a, const text_line& b) {
     return std::fabs(a.baseline - b.baseline) < 0.4 * std::max(a.size, b.size);
 }
 
+// A gap between two columns of text, from the right end of one to the left end of the next.
+struct text_gap {
+    double x0 = 0, x1 = 0;
+};
+
+// For each piece, whether it overlaps two pieces of another row: a heading over several columns.
+std::vector<bool> column_headings(const std::vector<const text_line*>& pieces) {
+    std::vector<bool> headings;
+    for (const auto* p : pieces) {
+        std::vector<const text_line*> under;
+        for (const auto* a : pieces)
+            if (!same_row(*a, *p) && a->area.x1 > p->area.x0 && a->area.x0 < p->area.x1)
+                under.push_back(a);
+        bool heading = false;
+        for (size_t i = 0; i < under.size() && !heading; ++i)
+            for (size_t j = i + 1; j < under.size() && !heading; ++j)
+                heading = same_row(*under[i], *under[j]);
+        headings.push_back(heading);
+    }
+    return headings;
+}
+
+// The gaps between the columns that pieces of text (cells, one line each) make: where no piece's
+// x range reaches, with pieces on both sides in some row. A heading over several columns does not
+// fill a gap.
+std::vector<text_gap> column_gaps(const std::vector<const text_line*>& pieces) {
+    const auto headings = column_headings(pieces);
+    std::vector<const text_line*> cells;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!headings[i])
+            cells.push_back(pieces[i]);
+    std::sort(cells.begin(), cells.end(),
+              [](const text_line* a, const text_line* b) { return a->area.x0 < b->area.x0; });
+    std::vector<text_gap> gaps;
+    double reach = -HUGE_VAL;
+    for (const auto* c : cells) {
+        if (reach > -HUGE_VAL && c->area.x0 > reach)
+            gaps.push_back({reach, c->area.x0});
+        reach = std::max(reach, c->area.x1);
+    }
+    // A gap counts where a row has text on both sides of it.
+    std::erase_if(gaps, [&](const text_gap& g) {
+        return std::none_of(cells.begin(), cells.end(), [&](const text_line* a) {
+            return a->area.x1 <= g.x0 &&
+                   std::any_of(cells.begin(), cells.end(), [&](const text_line* b) {
+                       return b->area.x0 >= g.x1 && same_row(*a, *b);
+                   });
+        });
+    });
+    return gaps;
+}
+
 // Column edges: the vertical rules, and between two of them the gaps of text set in columns.
 // drawn tells which edges are rules. The boundary of an unruled column is where a partial
 // horizontal rule ends inside the gap (a rule under some columns only), else the gap's middle.
@@ -256,49 +308,6 @@ table_cells_text fill_cells(table grid, std::vector<text_line>& lines) {
 }
 
 } // namespace
-
-std::vector<bool> column_headings(const std::vector<const text_line*>& pieces) {
-    std::vector<bool> headings;
-    for (const auto* p : pieces) {
-        std::vector<const text_line*> under;
-        for (const auto* a : pieces)
-            if (!same_row(*a, *p) && a->area.x1 > p->area.x0 && a->area.x0 < p->area.x1)
-                under.push_back(a);
-        bool heading = false;
-        for (size_t i = 0; i < under.size() && !heading; ++i)
-            for (size_t j = i + 1; j < under.size() && !heading; ++j)
-                heading = same_row(*under[i], *under[j]);
-        headings.push_back(heading);
-    }
-    return headings;
-}
-
-std::vector<text_gap> column_gaps(const std::vector<const text_line*>& pieces) {
-    const auto headings = column_headings(pieces);
-    std::vector<const text_line*> cells;
-    for (size_t i = 0; i < pieces.size(); ++i)
-        if (!headings[i])
-            cells.push_back(pieces[i]);
-    std::sort(cells.begin(), cells.end(),
-              [](const text_line* a, const text_line* b) { return a->area.x0 < b->area.x0; });
-    std::vector<text_gap> gaps;
-    double reach = -HUGE_VAL;
-    for (const auto* c : cells) {
-        if (reach > -HUGE_VAL && c->area.x0 > reach)
-            gaps.push_back({reach, c->area.x0});
-        reach = std::max(reach, c->area.x1);
-    }
-    // A gap counts where a row has text on both sides of it.
-    std::erase_if(gaps, [&](const text_gap& g) {
-        return std::none_of(cells.begin(), cells.end(), [&](const text_line* a) {
-            return a->area.x1 <= g.x0 &&
-                   std::any_of(cells.begin(), cells.end(), [&](const text_line* b) {
-                       return b->area.x0 >= g.x1 && same_row(*a, *b);
-                   });
-        });
-    });
-    return gaps;
-}
 
 int slot_of(const std::vector<double>& edges, double v) {
     for (size_t i = 0; i + 1 < edges.size(); ++i)

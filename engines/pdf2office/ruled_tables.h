@@ -26,18 +26,4 @@ int cell_at(const table& grid, int row, int col);
 // Row or column index of a coordinate between edges, -1 outside.
 int slot_of(const std::vector<double>& edges, double v);
 
-// A gap between two columns of text, from the right end of one to the left end of the next.
-struct text_gap {
-    double x0 = 0, x1 = 0;
-};
-
-// The gaps between the columns that pieces of text (the cells of a table, one line each) make:
-// where no piece's x range reaches, with pieces on both sides in some row (pieces on one
-// baseline). A piece that overlaps two pieces of another row (a heading over several columns)
-// does not fill a gap.
-std::vector<text_gap> column_gaps(const std::vector<const text_line*>& pieces);
-
-// For each piece, whether it overlaps two pieces of another row: a heading over several columns.
-std::vector<bool> column_headings(const std::vector<const text_line*>& pieces);
-
 } // namespace pdf2office

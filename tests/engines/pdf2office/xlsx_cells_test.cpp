@@ -224,6 +224,45 @@ table_case two_rows_aligned() {
     return {"two aligned rows", page, {{"Package", "Version"}, {"libzip", "1.9.2"}}, {}};
 }
 
+// Rules around the columns and under the headings only: the rows come from the rows of text.
+table_case ruled_columns() {
+    page_content page;
+    page.hline(72, 372, 300).hline(72, 372, 318).hline(72, 372, 372);
+    for (double x : {72.0, 172.0, 272.0, 372.0})
+        page.vline(x, 300, 372);
+    page.text(80, 304, 10, "Name", "F2").text(180, 304, 10, "Age", "F2");
+    page.text(280, 304, 10, "City", "F2");
+    const char* body[3][3] = {
+        {"Alice", "42", "Paris"}, {"Bob", "", "Rome"}, {"Carol", "29", "Oslo"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (*body[r][c])
+                page.text(80 + 100 * c, 322 + 16 * r, 10, body[r][c]);
+    return {"ruled columns",
+            page,
+            {{"Name", "Age", "City"},
+             {"Alice", "42", "Paris"},
+             {"Bob", "", "Rome"},
+             {"Carol", "29", "Oslo"}},
+            {}};
+}
+
+// A ruled row whose last cell runs over two lines stays one row.
+table_case wrapped_cell() {
+    page_content page;
+    for (double y : {300.0, 318.0, 350.0})
+        page.hline(72, 372, y);
+    for (double x : {72.0, 172.0, 372.0})
+        page.vline(x, 300, 350);
+    page.text(80, 304, 10, "Option", "F2").text(180, 304, 10, "Meaning", "F2");
+    page.text(80, 322, 10, "draft").text(180, 322, 10, "Leaves the pictures");
+    page.text(180, 334, 10, "out for speed");
+    return {"wrapped cell",
+            page,
+            {{"Option", "Meaning"}, {"draft", "Leaves the pictures out for speed"}},
+            {}};
+}
+
 std::string cell_name(int row, int col) {
     return std::string(1, static_cast<char>('A' + col)) + std::to_string(row + 1);
 }
@@ -252,7 +291,8 @@ std::set<std::string> merges_from(const sheet_cells& sheet, const std::string& s
 
 TEST(ExcelTables, EverySourceCellLandsInItsRowAndColumn) {
     const std::vector<table_case> cases = {tableau(),         formal_table(),   two_level_header(),
-                                           two_rows_formal(), two_rows_ruled(), two_rows_aligned()};
+                                           two_rows_formal(), two_rows_ruled(), two_rows_aligned(),
+                                           ruled_columns(),   wrapped_cell()};
     test_support::temp_dir dir;
     for (const auto& c : cases) {
         const auto pdf = dir.path() / "table.pdf";
