@@ -6,16 +6,23 @@ The corpus (real_corpus.tsv) names a package, a PDF it installs and the pages to
 are cut out with qpdf into the work folder, so the corpus stays out of the repository. Each
 document is converted to easy-to-edit DOCX, keep-layout DOCX, XLSX (one sheet) and easy PPTX and
 measured against the text in the PDF's own content order (pdftotext -raw, hyphenated line ends
-joined):
+joined; where pdftotext is plainly wrong the reference is mended: the LaTeX logo (`LOGO`) and TeX's
+angle brackets (`mend_brackets`), letter-spaced words (`join_spaced_letters`); words the easy DOCX holds in its running heads and feet are not
+looked for in its body, and its footnotes are read after the paragraph that refers to them):
 - word recall: the share of those words found in the output in the same order;
 - ligature words: of the source's words with ff, fi or fl, the share found in the output;
 - tables: tables in the easy DOCX against the hand count (precision min(found, true) / found,
   recall min(found, true) / true, summed over the corpus; an upper bound, as tables are counted,
   not matched);
 - pages after a LibreOffice round trip of the easy DOCX against the source's pages.
+- XLSX cells in place: of the tables typed out in real_cells.json, the filled cells found at
+  their row and column of the one-sheet XLSX (cells.py).
+The source words each output misses (runs of them, with what the output has in their place) go to
+<work>/<document>.<output>.misses.tsv, longest run first.
 """
 import collections
 import difflib
+import json
 import os
 import re
 import subprocess
@@ -26,10 +33,16 @@ import zipfile
 import docx
 import openpyxl
 
+import cells
+
 DOCS = "/usr/share/doc/texlive-doc/latex"
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOKEN = re.compile(r"[\u2e80-\u9fff\uac00-\ud7af]|[^\u2e80-\u9fff\uac00-\ud7af\W]+")
 LIGATURE = re.compile(r"ff|fi|fl")
+# The LaTeX logo sets a small raised "A" and a lowered "E": pdftotext reads it as "L", "A", "TEX",
+# often on three lines, where every reader of the page sees one word. Both texts get the logo as
+# one word, so the converter is not counted wrong for reading it whole.
+LOGO = re.compile(r"L\s*A\s*T\s*E\s*X")
 
 
 def corpus():
@@ -50,14 +63,44 @@ def install(entries):
                        env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
 
 
+def mend_brackets(source, output):
+    """TeX's math symbol font has no Unicode map and sets the angle brackets at the codes of "h"
+    and "i": pdftotext reads "<wd>" as "hwdi". A source word h...i that the output lacks, where the
+    output has the word inside, is taken as that word in brackets."""
+    have = set(output)
+    return [w[1:-1] if len(w) > 2 and w[0] == "h" and w[-1] == "i" and w not in have and
+            w[1:-1] in have else w for w in source]
+
+
+def join_spaced_letters(source, output):
+    """Letter-spaced words (listings sets code in a proportional font on a grid of fixed columns):
+    pdftotext reads each letter as a word. A run of three or more single letters that the output
+    holds as one word is taken as that word."""
+    have = set(output)
+    out, i = [], 0
+    while i < len(source):
+        j = i
+        while j < len(source) and len(source[j]) == 1 and source[j].isalpha():
+            j += 1
+        if j - i >= 3 and "".join(source[i:j]) in have:
+            out.append("".join(source[i:j]))
+            i = j
+        else:
+            out.append(source[i])
+            i += 1
+    return out
+
+
 def tokens(text):
-    return TOKEN.findall(text.lower())
+    """Lower-case words; a word hyphenated at a line's end (which keep-layout output keeps as the
+    source does) is joined as in the source."""
+    text = re.sub(r"(\w)-\n(\w)", r"\1\2", text)
+    return TOKEN.findall(LOGO.sub("LATEX", text).lower())
 
 
 def source_text(pdf):
-    text = subprocess.run(["pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"], capture_output=True,
+    return subprocess.run(["pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"], capture_output=True,
                           text=True, check=True).stdout
-    return re.sub(r"(\w)-\n(\w)", r"\1\2", text)
 
 
 def recall(a, b):
@@ -67,6 +110,24 @@ def recall(a, b):
     return sum(block.size for block in matcher.get_matching_blocks()) / len(a)
 
 
+def misses(a, b):
+    """The runs of source words not matched in order, with the output's words in their place."""
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    runs = []
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag in ("delete", "replace"):
+            runs.append((" ".join(a[i1:i2]), " ".join(b[j1:j2])))
+    return runs
+
+
+def write_misses(path, a, b):
+    """Writes the missed runs, longest first: where the remaining misses come from."""
+    runs = sorted(misses(a, b), key=lambda r: -len(r[0].split()))
+    with open(path, "w", encoding="utf-8") as f:
+        for source, output in runs:
+            f.write(f"{len(source.split())}\t{source[:200]}\t-> {output[:200]}\n")
+
+
 def ligature_recall(a, b):
     want = collections.Counter(w for w in a if LIGATURE.search(w))
     got = collections.Counter(w for w in b if LIGATURE.search(w))
@@ -74,18 +135,75 @@ def ligature_recall(a, b):
     return sum((want & got).values()) / total if total else 1.0
 
 
+W = "{http://schemas.openxmlformats.org/wordprocessingml/2006/main}"
+
+
+def part_paragraphs(z, name):
+    """Texts of the paragraphs of a part of a Word package, by footnote id for footnotes."""
+    root = docx.oxml.parse_xml(z.read(name))
+    if root.tag == W + "footnotes":
+        return {note.get(W + "id"): " ".join("".join(t.text or "" for t in p.iter(W + "t"))
+                                             for p in note.iter(W + "p"))
+                for note in root.iter(W + "footnote")}
+    return ["".join(t.text or "" for t in p.iter(W + "t")) for p in root.iter(W + "p")]
+
+
 def docx_text(path):
+    """The body's text; a footnote's text follows the paragraph that refers to it (the source has
+    it at its page's foot, after that paragraph or a few more), and the texts of the running heads
+    and feet, which Word shows on every page, are returned apart."""
     document = docx.Document(path)
-    texts, tables = [], 0
+    with zipfile.ZipFile(path) as z:
+        names = z.namelist()
+        notes = part_paragraphs(z, "word/footnotes.xml") if "word/footnotes.xml" in names else {}
+        furniture = [t for n in names if re.match(r"word/(header|footer)\d*\.xml$", n)
+                     for t in part_paragraphs(z, n)]
+    texts, tables, pending = [], 0, []
     for child in document.element.body.iter():
-        if child.tag == docx.oxml.ns.qn("w:t") and child.text:
+        if child.tag == W + "t" and child.text:
             texts.append(child.text)
-        elif child.tag == docx.oxml.ns.qn("w:p"):
+        elif child.tag == W + "footnoteReference":
+            pending.append(child.get(W + "id"))
+        elif child.tag == W + "p":
+            texts.extend("\n" + notes.get(i, "") for i in pending)
+            pending = []
             texts.append("\n")
+    texts.extend("\n" + notes.get(i, "") for i in pending)
     for child in document.element.body.iterchildren():
-        if child.tag == docx.oxml.ns.qn("w:tbl"):
+        if child.tag == W + "tbl":
             tables += 1
-    return "".join(texts), tables
+    return "".join(texts), tables, furniture
+
+
+def without_furniture(source, furniture):
+    """The source's words without those a running head or foot of the Word file shows: Word shows
+    them on every page, where the source repeats them in its text. A run of at least three source
+    words found as they stand in a head or foot counts as shown (page numbers aside); the rest of a
+    head the Word file lost or garbled still counts as missed."""
+    shown = [tuple(w for w in tokens(t) if not w.isdigit()) for t in furniture]
+    starts = collections.defaultdict(list)  # word: (run, position) where it stands
+    for run in shown:
+        for at, word in enumerate(run):
+            starts[word].append((run, at))
+
+    def shown_length(i):
+        best = 0
+        for run, at in starts.get(source[i], ()):
+            k = 0
+            while i + k < len(source) and at + k < len(run) and source[i + k] == run[at + k]:
+                k += 1
+            best = max(best, k)
+        return best if best >= 3 else 0
+
+    out, i = [], 0
+    while i < len(source):
+        k = shown_length(i)
+        if k:
+            i += k
+        else:
+            out.append(source[i])
+            i += 1
+    return out
 
 
 def xml_text(path, member_pattern):
@@ -148,24 +266,35 @@ def main():
         count = pages_of(pdf)
         base = os.path.join(work, name)
         seconds = convert(cli, pdf, base + ".docx", 8, "1")
-        text, tables = docx_text(base + ".docx")
+        text, tables, furniture = docx_text(base + ".docx")
         easy = tokens(text)
+        easy_source = without_furniture(source, furniture)
         convert(cli, pdf, base + ".k.docx", 8, "0")
         keep = tokens(docx_text(base + ".k.docx")[0])
         convert(cli, pdf, base + ".xlsx", 10, "1")
         sheet = tokens(xlsx_text(base + ".xlsx"))
         convert(cli, pdf, base + ".pptx", 12, "1")
         slides = tokens(xml_text(base + ".pptx", r"ppt/slides/slide\d+\.xml$"))
-        recalls = [recall(source, out) for out in (easy, keep, sheet, slides)]
+        outputs = {"docx": (easy_source, easy), "keep": (source, keep), "xlsx": (source, sheet),
+                   "pptx": (source, slides)}
+        outputs = {k: (join_spaced_letters(mend_brackets(a, b), b), b)
+                   for k, (a, b) in outputs.items()}
+        recalls = [recall(a, b) for a, b in outputs.values()]
+        for kind, (a, b) in outputs.items():
+            write_misses(f"{base}.{kind}.misses.tsv", a, b)
         worst = min([worst] + recalls)
         found_sum, true_sum, hit_sum = found_sum + tables, true_sum + truth, hit_sum + min(tables, truth)
         print(f"| {name} | {count} | " + " | ".join(f"{r:.3f}" for r in recalls) +
-              f" | {ligature_recall(source, easy):.3f} | {tables}/{truth} | "
+              f" | {ligature_recall(*outputs['docx']):.3f} | {tables}/{truth} | "
               f"{reopened_pages(base + '.docx', work)}/{count} | {seconds / count:.3f} |")
     precision = hit_sum / found_sum if found_sum else 1.0
     print(f"\ntables in easy DOCX: precision {precision:.2f}, recall "
           f"{hit_sum / true_sum if true_sum else 1.0:.2f} ({found_sum} found, {true_sum} true); "
           f"lowest word recall {worst:.3f}")
+    with open(os.path.join(HERE, "real_cells.json"), encoding="utf-8") as f:
+        placed = [(name, cells.cells_in_place(os.path.join(work, name + ".xlsx"), tables))
+                  for name, tables in json.load(f).items()]
+    print("XLSX cells in place: " + ", ".join(f"{name} {r}/{t}" for name, (r, t) in placed))
 
 
 if __name__ == "__main__":
