@@ -14,6 +14,10 @@ namespace {
 constexpr double kColumnGap = 1.2; // em: a wider gap starts a new line (column, table cell)
 constexpr double kMarkerGap = 6;   // em: widest gap between a list marker and its text
 constexpr double kWordGap = 0.17;  // em above the line's letter spacing: a word space
+// A line whose word spaces are narrow (TeX's tight lines) takes a gap of at least this share of
+// its usual word space as a word space too, down to kNarrowestWordGap em.
+constexpr double kShareOfWordSpace = 0.5;
+constexpr double kNarrowestWordGap = 0.12;
 constexpr double kSameSize = 0.25; // points: sizes closer than this are one size
 
 struct glyph {
@@ -92,19 +96,72 @@ double gap_along(const glyph& a, const glyph& b, const fz_point* axis) {
     return extent_along(b, *axis).start - extent_along(a, *axis).end;
 }
 
-// The usual gap between letters of a line: letter-spaced text has a wide one.
-double letter_spacing(const std::vector<glyph>& glyphs, const fz_point* axis = nullptr) {
+// Leader dots are set apart whatever the text's letter spacing.
+bool leader_dot(int c) {
+    return c == '.' || c == 0x00B7 || c == 0x2024 || c == 0x2026;
+}
+
+// Latin, Greek and Cyrillic letters and digits.
+bool letter_or_digit(int c) {
+    if (c < 0x80)
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x370 && c <= 0x52F);
+}
+
+// Whether a gap between a and b may be a word space: dots of a leader stay together.
+bool may_space(const glyph& a, const glyph& b) {
+    return b.c != ' ' && !(leader_dot(a.c) && leader_dot(b.c));
+}
+
+// What the gaps of a line say: the usual gap between its letters (letter-spaced text has a wide
+// one) and its usual word space (0 when it has too few to tell).
+struct line_gaps {
+    double spacing = 0;
+    double word_space = 0;
+
+    // The gap above which two glyphs of size em are two words; `letters` when both are letters or
+    // digits, the only pair a narrow word space is taken between.
+    double word_gap(double em, bool letters) const {
+        double gap = kWordGap * em;
+        if (word_space > 0 && letters)
+            gap = std::min(gap, std::max(kNarrowestWordGap * em, kShareOfWordSpace * word_space));
+        return gap + spacing;
+    }
+};
+
+double quantile(std::vector<double>& values, size_t at) {
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
+    return values[at];
+}
+
+// Two glyphs whose gap tells about the line's spacing: no space glyph or leader dot.
+bool measured(const glyph& a, const glyph& b) {
+    return b.c != ' ' && a.c != ' ' && !leader_dot(a.c) && !leader_dot(b.c);
+}
+
+line_gaps gaps_of(const std::vector<glyph>& glyphs, const fz_point* axis = nullptr) {
+    line_gaps out;
     std::vector<double> gaps;
     for (size_t i = 1; i < glyphs.size(); ++i)
-        if (glyphs[i].c != ' ' && glyphs[i - 1].c != ' ')
+        if (measured(glyphs[i - 1], glyphs[i]))
             gaps.push_back(gap_along(glyphs[i - 1], glyphs[i], axis));
-    if (gaps.size() < 3)
-        return 0;
-    // A low quantile: letter-spaced text has all its gaps wide, but dot leaders and tab-like
-    // gaps in a line of ordinary text must not pass for its letter spacing.
-    const size_t at = gaps.size() / 4;
-    std::nth_element(gaps.begin(), gaps.begin() + at, gaps.end());
-    return std::max(0.0, gaps[at]);
+    if (gaps.size() >= 3) {
+        // A low quantile: letter-spaced text has all its gaps wide, but tab-like gaps in a line
+        // of ordinary text must not pass for its letter spacing.
+        out.spacing = std::max(0.0, quantile(gaps, gaps.size() / 4));
+    }
+    std::vector<double> words;
+    for (size_t i = 1; i < glyphs.size(); ++i) {
+        const glyph& a = glyphs[i - 1];
+        const glyph& b = glyphs[i];
+        const double em = std::max(1.0, std::max(a.size, b.size));
+        const double gap = gap_along(a, b, axis);
+        if (measured(a, b) && gap > (kWordGap * em) + out.spacing && gap < kColumnGap * em)
+            words.push_back(gap - out.spacing);
+    }
+    if (words.size() >= 2)
+        out.word_space = quantile(words, words.size() / 2);
+    return out;
 }
 
 class line_builder {
@@ -118,7 +175,7 @@ public:
     }
 
     void add_line(const std::vector<glyph>& glyphs) {
-        const double spacing = letter_spacing(glyphs);
+        const line_gaps gaps = gaps_of(glyphs);
         const glyph* prev = nullptr;
         for (const auto& g : glyphs) {
             if (prev != nullptr) {
@@ -132,7 +189,9 @@ public:
                         add_space();
                     else
                         finish();
-                } else if (g.c != ' ' && gap > (kWordGap * em) + spacing)
+                } else if (may_space(*prev, g) &&
+                           gap >
+                               gaps.word_gap(em, letter_or_digit(prev->c) && letter_or_digit(g.c)))
                     add_space();
             }
             add_glyph(g);
@@ -148,13 +207,15 @@ public:
     // the gaps are measured down the page and the line keeps only its area.
     void add_turned_line(const std::vector<glyph>& glyphs, const fz_point* direction) {
         const fz_point axis = direction != nullptr ? *direction : fz_point{0, 1};
-        const double spacing = letter_spacing(glyphs, &axis);
+        const line_gaps gaps = gaps_of(glyphs, &axis);
         const glyph* prev = nullptr;
         for (const auto& g : glyphs) {
             if (prev != nullptr && g.c != ' ' && prev->c != ' ' &&
                 !(is_cjk(g.c) && is_cjk(prev->c))) {
                 const double em = std::max(1.0, std::max(g.size, prev->size));
-                if (gap_along(*prev, g, &axis) > (kWordGap * em) + spacing)
+                if (may_space(*prev, g) &&
+                    gap_along(*prev, g, &axis) >
+                        gaps.word_gap(em, letter_or_digit(prev->c) && letter_or_digit(g.c)))
                     add_space();
             }
             add_glyph(g);

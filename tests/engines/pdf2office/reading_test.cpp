@@ -194,6 +194,20 @@ TEST_F(Reading, TurnedLabelsKeepTheirWordSpaces) {
               std::string::npos);
 }
 
+// Word spaces set as TeX sets them, by gaps and no space glyph: a tight line's narrow space and
+// a contents entry whose dot leader is wider spaced than its words.
+TEST_F(Reading, WordSpacesOnTightLinesAndBesideLeaders) {
+    engines_test::page_content page;
+    page.raw("BT /F1 10 Tf 72 700 Td [(For) -250 (users) -250 (of) -250 (the) -150 (Live) -250 "
+             "(and) -250 (MiK) 30 (TeX)] TJ ET")
+        .raw("BT /F1 10 Tf 72 650 Td [(Our) -330 (hopes) -200 (.) -400 (.) -400 (.) -400 (.) -400 "
+             "(.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.)] TJ ET");
+    const auto pdf = dir_.path() / "tight.pdf";
+    engines_test::write_pdf(pdf, {page});
+    EXPECT_EQ(page_lines(pdf), (std::vector<std::string>{"For users of the Live and MiKTeX",
+                                                         "Our hopes ..........."}));
+}
+
 // A form: a text field with a value, a push button with a caption and a ticked check box, once
 // with appearance streams and once asking the reader to make them (/NeedAppearances).
 TEST_F(Reading, FormFieldValuesAndCaptionsAreText) {
