@@ -13,7 +13,9 @@
 #include "convertservice/mupdf_document.h"
 #include "convertservice/output_set.h"
 #include "convertservice/pdf_file_output.h"
+#include "convertservice/pdf_tools_flate.h"
 #include "convertservice/pdf_tools_images.h"
+#include "convertservice/pdf_tools_streams.h"
 
 namespace convertservice {
 namespace {
@@ -233,16 +235,19 @@ job_result compress_pdf(const fs::path& input, const std::vector<int>& excluded,
                 helper.removePage(pages[p]);
         if (pages_of(*in.pdf).empty())
             return job_result::failure(nothing_selected, "every page is excluded");
+        const flate_level best_level(9);
+        drop_unshown_data(*in.pdf);
+        merge_duplicate_streams(*in.pdf);
         image_shrink_settings images;
         images.automatic_quality = !advanced; // the advanced mode's quality is the user's
         images.quality = quality;
         shrink_images(*in.pdf, images);
+        recompress_flate_streams(*in.pdf);
         output_set outputs;
         const auto file = outputs.add(output);
         QPDFWriter writer(*in.pdf);
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setCompressStreams(true);
-        writer.setRecompressFlate(true);
         writer.setStreamDataMode(qpdf_s_compress);
         write_pdf_file(writer, file);
         if (excluded.empty() && size_of(file) >= size_of(input)) {

@@ -27,10 +27,12 @@ job_result merge_pdfs(const std::vector<std::filesystem::path>& inputs,
                       const std::vector<std::vector<int>>& excluded,
                       const std::filesystem::path& output);
 
-// Object streams and recompressed streams; images drawn at more than 150 dpi are resampled to it,
-// and grey and colour images re-encoded as JPEG: at the lowest quality that keeps 30 dB PSNR, or
-// with `advanced` at `quality` (1-100). The result is never larger than the input: when it would
-// be, the input's bytes are kept.
+// Object streams, streams recompressed at Flate's best level, identical streams stored once,
+// thumbnails, applications' private data and unused resources dropped; images drawn at more than
+// 150 dpi are resampled to it, grey and colour images re-encoded as JPEG (at the lowest quality
+// that keeps 30 dB PSNR, or with `advanced` at `quality`, 1-100) and other images written again
+// losslessly with PNG predictors, each image keeping the smallest of its versions. The result is
+// never larger than the input: when it would be, the input's bytes are kept.
 job_result compress_pdf(const std::filesystem::path& input, const std::vector<int>& excluded,
                         bool advanced, int quality, const std::filesystem::path& output);
 

@@ -4,14 +4,16 @@
 #include <cmath>
 #include <jpeglib.h>
 #include <map>
+#include <optional>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_DCT.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <set>
 #include <vector>
+#include <zlib.h>
 
 #include "convertservice/error_codes.h"
+#include "convertservice/pdf_tools_flate.h"
 #include "convertservice/pdf_tools_placement.h"
 
 namespace convertservice {
@@ -126,14 +128,6 @@ double jpeg_psnr(const raster& image, const std::shared_ptr<Buffer>& jpeg) {
     return psnr(image.pixels, decoded->getBuffer(), decoded->getSize());
 }
 
-std::shared_ptr<Buffer> flate_of(const raster& image) {
-    Pl_Buffer buffer("flate");
-    Pl_Flate flate("flate", &buffer, Pl_Flate::a_deflate);
-    flate.write(image.pixels.data(), image.pixels.size());
-    flate.finish();
-    return buffer.getBufferSharedPointer();
-}
-
 // The JPEG of `image` for the settings, or null when none reaches the PSNR asked.
 std::shared_ptr<Buffer> best_jpeg(const raster& image, const image_shrink_settings& settings) {
     if (!settings.automatic_quality)
@@ -182,33 +176,67 @@ int target_pixels(int pixels, double points, double max_dpi) {
     return std::clamp(static_cast<int>(std::ceil(pixels * max_dpi / dpi)), 1, pixels);
 }
 
-void shrink_image(QPDFObjectHandle image, const image_placement* placement, bool is_mask,
-                  const image_shrink_settings& settings) {
+// An encoding of an image's samples: its stream data, filter and decode parameters.
+struct encoding {
+    std::shared_ptr<Buffer> data;
+    std::string filter;
+    QPDFObjectHandle decode_parms = QPDFObjectHandle::newNull();
+    int width = 0;
+    int height = 0;
+
+    std::size_t size() const { return data ? data->getSize() : 0; }
+};
+
+// Flate, with PNG predictors or without, whichever is smaller: predictors chosen row by row
+// suit photographs and gradients, but lose to plain Flate on many drawings and screenshots.
+encoding lossless(const raster& image) {
+    encoding best;
+    for (const bool predict : {false, true}) {
+        auto flate = flate_image_samples(image.pixels.data(), image.pixels.size(), image.width,
+                                         image.components, 8, predict);
+        if (!best.data || flate.data->getSize() < best.size())
+            best = encoding{flate.data, "/FlateDecode",
+                            predict ? flate.decode_parms : QPDFObjectHandle::newNull(), image.width,
+                            image.height};
+    }
+    return best;
+}
+
+std::size_t quick_flate_size(const raster& image) {
+    const flate_level quick(Z_DEFAULT_COMPRESSION);
+    return flate_image_samples(image.pixels.data(), image.pixels.size(), image.width,
+                               image.components, 8, false)
+        .data->getSize();
+}
+
+// The resampled and re-encoded versions of an 8-bit grey or RGB image (or soft mask): the
+// smallest, or nothing when the image cannot be read that way.
+std::optional<encoding> reencoded_image(QPDFObjectHandle image, const image_placement* placement,
+                                        bool is_mask, const image_shrink_settings& settings) {
     auto dict = image.getDict();
     auto bits = dict.getKey("/BitsPerComponent");
     if (!bits.isInteger() || bits.getIntValue() != 8 || dict.getKey("/ImageMask").isBool() ||
         dict.hasKey("/Decode") || dict.getKey("/Mask").isArray() || dict.hasKey("/Matte"))
-        return;
+        return std::nullopt;
     if (auto soft = dict.getKey("/SMask"); soft.isStream() && soft.getDict().hasKey("/Matte"))
-        return; // pre-multiplied colours must keep their mask's size
+        return std::nullopt; // pre-multiplied colours must keep their mask's size
     const int components = is_mask ? 1 : jpeg_components(dict);
     if (components == 0 || (is_mask && !dict.getKey("/ColorSpace").isNull() &&
                             !dict.getKey("/ColorSpace").isNameAndEquals("/DeviceGray")))
-        return;
+        return std::nullopt;
     auto width = dict.getKey("/Width");
     auto height = dict.getKey("/Height");
     if (!width.isInteger() || !height.isInteger() || width.getIntValue() <= 0 ||
         height.getIntValue() <= 0 || width.getIntValue() * height.getIntValue() > kMaxImagePixels)
-        return;
+        return std::nullopt;
     raster original{static_cast<int>(width.getIntValue()),
                     static_cast<int>(height.getIntValue()),
                     components,
                     {}};
-    const auto raw_size = image.getRawStreamData()->getSize();
     const auto decoded = image.getStreamData(qpdf_dl_all);
     if (decoded->getSize() !=
         static_cast<std::size_t>(original.width) * original.height * components)
-        return;
+        return std::nullopt;
     original.pixels.assign(decoded->getBuffer(), decoded->getBuffer() + decoded->getSize());
 
     const int new_width =
@@ -220,25 +248,33 @@ void shrink_image(QPDFObjectHandle image, const image_placement* placement, bool
     const bool resized = new_width != original.width || new_height != original.height;
     const raster scaled = resized ? resample(original, new_width, new_height) : original;
 
-    std::shared_ptr<Buffer> best;
-    std::string filter;
-    if (resized) {
-        best = flate_of(scaled);
-        filter = "/FlateDecode";
-    }
+    std::optional<encoding> best;
     // Tiny images and masks gain nothing from JPEG's blocks.
     if (!is_mask && scaled.width >= 16 && scaled.height >= 16) {
-        if (auto jpeg = best_jpeg(scaled, settings);
-            jpeg && (!best || jpeg->getSize() < best->getSize())) {
-            best = jpeg;
-            filter = "/DCTDecode";
-        }
+        if (auto jpeg = best_jpeg(scaled, settings))
+            best = encoding{jpeg, "/DCTDecode", QPDFObjectHandle::newNull(), scaled.width,
+                            scaled.height};
     }
-    if (!best || best->getSize() >= raw_size)
+    // Lossless at the new size (at the old size the original is the lossless version). Flate at
+    // its best level is slow on large images: only tried where a quick Flate comes near the JPEG.
+    if (resized && (!best || quick_flate_size(scaled) < best->size() * 13 / 10)) {
+        auto flate = lossless(scaled);
+        if (!best || flate.size() < best->size())
+            best = flate;
+    }
+    return best;
+}
+
+void shrink_image(QPDFObjectHandle image, const image_placement* placement, bool is_mask,
+                  const image_shrink_settings& settings) {
+    const auto best = reencoded_image(image, placement, is_mask, settings);
+    if (!best || best->size() >= image.getRawStreamData()->getSize())
         return;
-    image.replaceStreamData(best, QPDFObjectHandle::newName(filter), QPDFObjectHandle::newNull());
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(scaled.width));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(scaled.height));
+    auto dict = image.getDict();
+    image.replaceStreamData(best->data, QPDFObjectHandle::newName(best->filter),
+                            best->decode_parms);
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(best->width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(best->height));
 }
 
 } // namespace

@@ -1,18 +1,24 @@
-// Compression of images by their resolution on the page, read back with qpdf: a 600-dpi photograph
-// comes back at 150 dpi, close to the original, in a valid and smaller file; a file that cannot
-// shrink keeps its bytes.
+// Compression, read back with qpdf and drawn with poppler: a 600-dpi photograph comes back at
+// 150 dpi, close to the original, in a valid and smaller file; copies of an image become one
+// object, thumbnails, private data and unused resources go, and such a document still draws the
+// same; streams already at Flate's best level never grow; PNG predictors decode to the samples
+// they were given; a file that cannot shrink keeps its bytes.
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "convertservice/pdf_tools.h"
+#include "convertservice/pdf_tools_flate.h"
 #include "documents.h"
 #include "support/temp_dir.h"
 
@@ -120,6 +126,232 @@ TEST(Compression, APhotographAt600DpiComesBackAt150DpiCloseToTheOriginal) {
     const auto expected = quarter_size(pixels);
     ASSERT_EQ(decoded->getSize(), expected.size());
     EXPECT_GE(psnr(expected, decoded->getBuffer()), 30.0);
+}
+
+// An 8-bit image stream of `pixels` (`components` per pixel), stored uncompressed.
+QPDFObjectHandle image_stream(QPDF& pdf, int width, int height, int components,
+                              const std::vector<unsigned char>& pixels) {
+    auto image = QPDFObjectHandle::newStream(
+        &pdf, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
+    dict.replaceKey("/ColorSpace",
+                    QPDFObjectHandle::newName(components == 3 ? "/DeviceRGB" : "/DeviceGray"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return image;
+}
+
+// A 200 x 200 point page drawing `content` with `resources`.
+QPDFObjectHandle add_page(QPDF& pdf, const std::string& content, QPDFObjectHandle resources) {
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>");
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    page.replaceKey("/Resources", resources);
+    auto handle = pdf.makeIndirectObject(page);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(handle), false);
+    return handle;
+}
+
+// Coloured bands with sharp edges, as screenshots and diagrams have: JPEG cannot keep them, Flate
+// can. 100 x 100 pixels, drawn at 72 dpi.
+std::vector<unsigned char> band_pixels(unsigned char shade) {
+    std::vector<unsigned char> pixels(100 * 100 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>((i / 3 / 7) % 3 == 0 ? shade : 40 * (i % 3));
+    return pixels;
+}
+
+// poppler's drawing of every page of a PDF at 36 dpi, one PPM each, or empty when it fails.
+std::vector<std::string> drawn_pages(const fs::path& pdf, const fs::path& prefix, int pages) {
+    if (run_tool("pdftoppm", {"-r", "36", pdf.string(), prefix.string()}) != 0)
+        return {};
+    std::vector<std::string> drawn;
+    for (int p = 1; p <= pages; ++p)
+        drawn.push_back(bytes_of(prefix.string() + "-" + std::to_string(p) + ".ppm"));
+    return drawn;
+}
+
+std::set<QPDFObjGen> images_of(const fs::path& file) {
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    std::set<QPDFObjGen> images;
+    for (auto& object : pdf.getAllObjects())
+        if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+            images.insert(object.getObjGen());
+    return images;
+}
+
+TEST(Compression, CopiesBecomeOneAndWhatNoPageShowsGoesWhileThePagesDrawTheSame) {
+    test_support::temp_dir dir;
+    const auto input = dir.path() / "copies.pdf";
+    {
+        QPDF pdf;
+        pdf.emptyPDF();
+        // Each page has its own copy of the same picture and of the same soft mask; page one also
+        // has a thumbnail, private data of the program that made it and an image it never draws.
+        std::vector<unsigned char> mask(100 * 100);
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = static_cast<unsigned char>(i % 100 < 50 ? 255 : 128);
+        for (int page = 0; page < 2; ++page) {
+            auto image = image_stream(pdf, 100, 100, 3, band_pixels(200));
+            image.getDict().replaceKey("/SMask", image_stream(pdf, 100, 100, 1, mask));
+            auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+            resources.getKey("/XObject").replaceKey("/Im1", image);
+            if (page == 0)
+                resources.getKey("/XObject")
+                    .replaceKey("/Unused", image_stream(pdf, 100, 100, 3, band_pixels(90)));
+            auto handle = add_page(pdf, "q 100 0 0 100 50 50 cm /Im1 Do Q\n", resources);
+            if (page == 0) {
+                handle.replaceKey("/Thumb", image_stream(pdf, 100, 100, 3, band_pixels(30)));
+                handle.replaceKey("/PieceInfo",
+                                  QPDFObjectHandle::parse("<< /Maker << /Private (edits) >> >>"));
+            }
+        }
+        QPDFWriter writer(pdf, input.c_str());
+        writer.setStreamDataMode(qpdf_s_compress);
+        writer.write();
+    }
+    ASSERT_EQ(images_of(input).size(), 6u);
+    const auto output = dir.path() / "one.pdf";
+
+    ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
+    EXPECT_TRUE(qpdf_check(output));
+    EXPECT_EQ(images_of(output).size(), 2u); // the picture and its mask, once each
+    QPDF pdf;
+    pdf.processFile(output.c_str());
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].getImages().at("/Im1").getObjGen(),
+              pages[1].getImages().at("/Im1").getObjGen());
+    EXPECT_EQ(pages[0].getImages().count("/Unused"), 0u);
+    EXPECT_FALSE(pages[0].getObjectHandle().hasKey("/Thumb"));
+    EXPECT_FALSE(pages[0].getObjectHandle().hasKey("/PieceInfo"));
+
+    const auto before = drawn_pages(input, dir.path() / "before", 2);
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_FALSE(before[0].empty());
+    EXPECT_EQ(drawn_pages(output, dir.path() / "after", 2), before);
+}
+
+TEST(Compression, PhotographsStoredLosslesslyBecomeJpegAtOrAboveTheirPlaceResolution) {
+    // A photograph drawn at 150 dpi keeps its pixels; drawn at 600 dpi it comes back at 150.
+    struct drawn_at {
+        int width_points;
+        int expected_width;
+    };
+    const auto pixels = photo_pixels();
+    for (const auto [width_points, expected_width] :
+         {drawn_at{864, kWidth}, drawn_at{216, kWidth / 4}}) {
+        SCOPED_TRACE(width_points);
+        test_support::temp_dir dir;
+        const auto input = dir.path() / "photo.pdf";
+        {
+            QPDF pdf;
+            pdf.emptyPDF();
+            auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+            resources.getKey("/XObject")
+                .replaceKey("/Im1", image_stream(pdf, kWidth, kHeight, 3, pixels));
+            add_page(pdf,
+                     "q " + std::to_string(width_points) + " 0 0 " +
+                         std::to_string(width_points * 2 / 3) + " 0 0 cm /Im1 Do Q\n",
+                     resources);
+            QPDFWriter writer(pdf, input.c_str());
+            writer.setStreamDataMode(qpdf_s_compress);
+            writer.write();
+        }
+        const auto output = dir.path() / "small.pdf";
+        ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
+        EXPECT_TRUE(qpdf_check(output));
+        QPDF pdf;
+        pdf.processFile(output.c_str());
+        auto image = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getImages().at("/Im1");
+        EXPECT_TRUE(image.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode"));
+        ASSERT_EQ(image.getDict().getKey("/Width").getIntValue(), expected_width);
+        const auto decoded = image.getStreamData(qpdf_dl_all);
+        const auto expected = expected_width == kWidth ? pixels : quarter_size(pixels);
+        ASSERT_EQ(decoded->getSize(), expected.size());
+        EXPECT_GE(psnr(expected, decoded->getBuffer()), 30.0);
+    }
+}
+
+TEST(Compression, PngPredictorsDecodeToTheSamplesGiven) {
+    // Rows that each filter suits: flat, a ramp across, a ramp down, noise; grey and colour.
+    for (const int colors : {1, 3}) {
+        SCOPED_TRACE(colors);
+        const int columns = 37;
+        const int rows = 40;
+        std::vector<unsigned char> samples(static_cast<std::size_t>(columns) * rows * colors);
+        const auto noise = random_bytes(samples.size(), 3);
+        for (int y = 0; y < rows; ++y)
+            for (int i = 0; i < columns * colors; ++i) {
+                const auto at = static_cast<std::size_t>(y * columns * colors + i);
+                const int kind = y % 4;
+                samples[at] = static_cast<unsigned char>(kind == 0   ? 77
+                                                         : kind == 1 ? i * 7
+                                                         : kind == 2 ? y * 5 + i % colors
+                                                                     : noise[at]);
+            }
+        auto flate = convertservice::flate_image_samples(samples.data(), samples.size(), columns,
+                                                         colors, 8, true);
+        ASSERT_TRUE(flate.decode_parms.isDictionary());
+        QPDF pdf;
+        pdf.emptyPDF();
+        auto stream = QPDFObjectHandle::newStream(&pdf);
+        stream.replaceStreamData(flate.data, QPDFObjectHandle::newName("/FlateDecode"),
+                                 flate.decode_parms);
+        const auto decoded = stream.getStreamData(qpdf_dl_generalized);
+        ASSERT_EQ(decoded->getSize(), samples.size());
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), decoded->getBuffer()));
+    }
+}
+
+TEST(Compression, StreamsAtFlatesBestLevelNeverGrowAndObjectsArePacked) {
+    test_support::temp_dir dir;
+    const auto input = dir.path() / "text.pdf";
+    std::string content;
+    for (int line = 0; line < 400; ++line)
+        content += "BT /F1 9 Tf 20 " + std::to_string(180 - line % 40 * 4) + " Td (line " +
+                   std::to_string(line * 7919 % 1000) + " of the listing) Tj ET\n";
+    {
+        QPDF pdf;
+        pdf.emptyPDF();
+        for (int page = 0; page < 30; ++page)
+            add_page(
+                pdf, content + std::to_string(page) + " 0 0 RG 0 0 m 9 9 l S\n",
+                QPDFObjectHandle::parse(
+                    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>"));
+        const convertservice::flate_level best(9);
+        QPDFWriter writer(pdf, input.c_str());
+        writer.setStreamDataMode(qpdf_s_compress);
+        writer.write();
+    }
+    const auto output = dir.path() / "packed.pdf";
+    ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
+    EXPECT_TRUE(qpdf_check(output));
+    EXPECT_LT(fs::file_size(output), fs::file_size(input));
+
+    const auto content_sizes = [](const fs::path& file) {
+        QPDF pdf;
+        pdf.processFile(file.c_str());
+        std::vector<std::size_t> sizes;
+        bool packed = false;
+        for (auto& object : pdf.getAllObjects())
+            packed = packed || (object.isStream() &&
+                                object.getDict().getKey("/Type").isNameAndEquals("/ObjStm"));
+        for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
+            sizes.push_back(
+                page.getObjectHandle().getKey("/Contents").getRawStreamData()->getSize());
+        return std::make_pair(packed, sizes);
+    };
+    const auto [packed_before, before] = content_sizes(input);
+    const auto [packed_after, after] = content_sizes(output);
+    EXPECT_FALSE(packed_before);
+    EXPECT_TRUE(packed_after);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t p = 0; p < before.size(); ++p)
+        EXPECT_LE(after[p], before[p]) << "page " << p + 1;
 }
 
 TEST(Compression, AFileThatCannotShrinkKeepsItsBytes) {
