@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/process_lock.h"
 #include "platform/user_folders.h"
@@ -28,25 +29,44 @@ bool unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-// The office keeps a document's window state in its profile, and LibreOfficeKit opens every
-// document with the sidebar shown when the profile says nothing: building the sidebar's panels
-// for each document (and tearing them down on close) costs more than a short document's export.
-// Nobody sees these windows, so the profile says the sidebar is hidden in every module.
-constexpr const char* kSidebarModules[] = {"swriter", "scalc", "simpress", "sdraw"};
+// Nobody sees the office's windows, yet LibreOfficeKit builds every document's sidebar (unless
+// the profile says it is hidden) and status bar (which counts the document's words) when it opens
+// it: more work than a short document's export. The profile says both are hidden in every module.
+struct window_setting {
+    std::vector<std::string> names; // a line of the settings file naming all of these sets it
+    std::string item;               // our line
+};
 
-std::string hidden_sidebar_item(std::string_view module) {
-    return "<item oor:path=\"/org.openoffice.Office.Views/Windows\"><node oor:name=\"" +
-           std::string(module) +
-           "/10336\" oor:op=\"replace\"><node oor:name=\"UserData\"><prop oor:name=\"Data\" "
-           "oor:op=\"fuse\" oor:type=\"xs:string\"><value>V2,H,0,AL:(16,5,0/0/404/450,404;450)"
-           "</value></prop></node></node></item>";
+std::vector<window_setting> hidden_windows() {
+    std::vector<window_setting> settings;
+    for (const std::string module : {"swriter", "scalc", "simpress", "sdraw"}) {
+        const auto sidebar = module + "/10336"; // the sidebar's child window
+        settings.push_back(
+            {{"org.openoffice.Office.Views/Windows", sidebar},
+             "<item oor:path=\"/org.openoffice.Office.Views/Windows\"><node oor:name=\"" + sidebar +
+                 "\" oor:op=\"replace\"><node oor:name=\"UserData\"><prop oor:name=\"Data\" "
+                 "oor:op=\"fuse\" "
+                 "oor:type=\"xs:string\"><value>V2,H,0,AL:(16,5,0/0/404/450,404;450)"
+                 "</value></prop></node></node></item>"});
+    }
+    for (const std::string module : {"Writer", "Calc", "Impress", "Draw"}) {
+        const auto states = "/org.openoffice.Office.UI." + module + "WindowState/UIElements/States";
+        settings.push_back(
+            {{states, "private:resource/statusbar/statusbar"},
+             "<item oor:path=\"" + states +
+                 "\"><node oor:name=\"private:resource/statusbar/statusbar\" oor:op=\"replace\">"
+                 "<prop oor:name=\"Visible\" oor:op=\"fuse\"><value>false</value></prop></node>"
+                 "</item>"});
+    }
+    return settings;
 }
 
-bool names_sidebar_state(const std::string& line) {
-    for (const auto* module : kSidebarModules) {
-        const std::string id = std::string(module) + "/10336";
-        if (line.find("'" + id + "'") != std::string::npos ||
-            line.find("\"" + id + "\"") != std::string::npos)
+bool sets_one_of(const std::string& line, const std::vector<window_setting>& settings) {
+    for (const auto& setting : settings) {
+        bool all = true;
+        for (const auto& name : setting.names)
+            all = all && line.find(name) != std::string::npos;
+        if (all)
             return true;
     }
     return false;
@@ -54,9 +74,10 @@ bool names_sidebar_state(const std::string& line) {
 
 constexpr std::string_view kItemsEnd = "</oor:items>";
 
-// The settings file with this module's sidebar state replaced by ours; the office's own lines
-// (one item a line) kept as they are.
-std::string with_hidden_sidebar(const std::string& current) {
+// The settings file with those windows' states replaced by ours; the office's other lines (it
+// writes one item a line) kept as they are.
+std::string with_hidden_windows(const std::string& current) {
+    const auto settings = hidden_windows();
     std::string out;
     const auto end = current.rfind(kItemsEnd);
     if (end == std::string::npos) {
@@ -67,24 +88,24 @@ std::string with_hidden_sidebar(const std::string& current) {
     } else {
         std::istringstream lines(current.substr(0, end));
         for (std::string line; std::getline(lines, line);)
-            if (!names_sidebar_state(line))
+            if (!sets_one_of(line, settings))
                 out += line + "\n";
     }
-    for (const auto* module : kSidebarModules)
-        out += hidden_sidebar_item(module) + "\n";
+    for (const auto& setting : settings)
+        out += setting.item + "\n";
     out += std::string(kItemsEnd) + "\n";
     return out;
 }
 
 // Best effort: an office that finds no such setting only works more.
-void hide_sidebar(const std::filesystem::path& profile) {
+void hide_windows(const std::filesystem::path& profile) {
     const auto settings = profile / "user" / "registrymodifications.xcu";
     std::error_code error;
     std::filesystem::create_directories(settings.parent_path(), error);
     std::string current;
     if (std::ifstream in(settings, std::ios::binary); in)
         current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const auto wanted = with_hidden_sidebar(current);
+    const auto wanted = with_hidden_windows(current);
     if (wanted == current)
         return;
     const auto partial = settings.string() + ".kalpora";
@@ -113,13 +134,13 @@ std::filesystem::path take_office_profile(std::string_view owner) {
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto name = "profile-" + std::to_string(slot);
         if (platform::hold_lock_for_process(base / (name + ".lock"))) {
-            hide_sidebar(base / name);
+            hide_windows(base / name);
             return base / name;
         }
     }
     const auto own = std::filesystem::temp_directory_path() /
                      ("kalpora-" + std::string(owner) + "-profile-" + std::to_string(::getpid()));
-    hide_sidebar(own);
+    hide_windows(own);
     return own;
 }
 
