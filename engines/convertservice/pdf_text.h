@@ -1,7 +1,8 @@
 #pragma once
-// PDF text out: plain text in reading order (11) and HTML (17), pages not excluded, written whole.
-// Counting and telling scanned documents apart (104, 107) live here too: all of them read the
-// structured text of MuPDF.
+// PDF text out: plain text (11) and HTML (17) of the pages not excluded, written whole, both read
+// by the office library (pdf2office/text_export.h) in the editable Word file's reading order.
+// Counting and telling scanned documents apart (104, 107) live here too, on MuPDF's structured
+// text.
 
 #include <filesystem>
 #include <vector>
@@ -10,12 +11,14 @@
 
 namespace convertservice {
 
-// Plain UTF-8 text, one page after another. A page with several columns is read column by column:
-// blocks are grouped into horizontal bands (a block as wide as most of the page is a band of its
-// own), each band into columns by their horizontal overlap, columns left to right.
+// Plain UTF-8 text, one page after another, each ending with a form feed; a page with several
+// columns is read column by column. A document that does not open or has no page left fails with
+// the codes of open_selection; a page that cannot be read with engine_failure.
 job_result pdf_to_text(const std::filesystem::path& input, const std::vector<int>& excluded,
                        const std::filesystem::path& output);
 
+// One UTF-8 HTML document: a <div id="pageN"> for each page with its paragraphs, lists, code,
+// tables and pictures (PNG inside the file) in the same order as the text.
 job_result pdf_to_html(const std::filesystem::path& input, const std::vector<int>& excluded,
                        const std::filesystem::path& output);
 

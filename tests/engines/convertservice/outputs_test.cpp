@@ -27,15 +27,16 @@ protected:
     }
 };
 
+// Lines of prose: three rows of single words side by side would be read as a table.
 TEST_F(Outputs, TextFollowsColumnsOfATwoColumnPage) {
     engines_test::write_pdf(path("columns.pdf"),
                             {text_page({{72, 760, "Heading across the whole page of this document"},
-                                        {72, 700, "left1"},
-                                        {72, 680, "left2"},
-                                        {72, 660, "left3"},
-                                        {330, 700, "right1"},
-                                        {330, 680, "right2"},
-                                        {330, 660, "right3"}})});
+                                        {72, 700, "left1 runs on in the first"},
+                                        {72, 680, "left2 column of this page"},
+                                        {72, 660, "left3 and ends here."},
+                                        {330, 700, "right1 then the second"},
+                                        {330, 680, "right2 column goes on"},
+                                        {330, 660, "right3 to its end."}})});
     const auto r =
         call(RPC_PDF_TO_OTHER,
              s_pdf_to_other_request{

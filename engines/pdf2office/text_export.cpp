@@ -1,0 +1,180 @@
+#include "pdf2office/text_export.h"
+
+#include <exception>
+#include <new>
+#include <vector>
+
+#include "pdf2office/html_export.h"
+#include "pdf2office/page_analysis.h"
+#include "pdf2office/paragraphs.h"
+#include "pdf2office/pdf_reader.h"
+
+namespace pdf2office {
+namespace {
+
+int open_failure(open_result opened, std::string& message) {
+    switch (opened) {
+    case open_result::ok:
+        return kConverted;
+    case open_result::password:
+        message = "the PDF is protected by a password";
+        return kPasswordProtected;
+    case open_result::damaged:
+        message = "the PDF is damaged or is not a PDF";
+        return kDamaged;
+    case open_result::failed:
+        break;
+    }
+    message = "the PDF engine could not start";
+    return kEngineFailed;
+}
+
+// The pages as the editable Word writer gets them, pictures included: their places take part in
+// the reading order, so plain text reads them too and drops them afterwards.
+int read_pages(const std::filesystem::path& pdf, const page_set& excluded,
+               std::vector<page_layout>& pages, std::string& message) {
+    pdf_reader reader;
+    if (const int status = open_failure(reader.open(pdf), message))
+        return status;
+    page_request request;
+    request.images = true;
+    request.slides_as_background = true;
+    for (int i = 0; i < reader.page_count(); ++i) {
+        if (excluded.count(i + 1))
+            continue;
+        raw_page raw;
+        if (!reader.read_page(i, request, raw)) {
+            message = "page " + std::to_string(i + 1) + " of the PDF cannot be read";
+            return kDamaged;
+        }
+        pages.push_back(analyse_page(std::move(raw)));
+    }
+    if (pages.empty()) {
+        message = "no page of the PDF is left to convert";
+        return kNoPages;
+    }
+    classify_paragraphs(pages);
+    return kConverted;
+}
+
+std::string paragraph_line(const paragraph& p) {
+    switch (p.kind) {
+    case paragraph_kind::bullet_item:
+        return "\u2022 " + p.text();
+    case paragraph_kind::numbered_item:
+        return std::to_string(p.level) + ". " + p.text();
+    case paragraph_kind::heading:
+    case paragraph_kind::body:
+        break;
+    }
+    return p.text();
+}
+
+// A cell's paragraphs on one line.
+std::string cell_line(const table_cell& cell) {
+    std::string text;
+    for (const auto& p : cell.paragraphs) {
+        if (!text.empty())
+            text += ' ';
+        text += p.text();
+    }
+    return text;
+}
+
+std::string table_lines(const table& t) {
+    std::string text;
+    size_t next = 0; // cells are row-major, each at the row it starts in
+    for (int r = 0; r < t.rows(); ++r) {
+        std::string row;
+        for (bool first = true; next < t.cells.size() && t.cells[next].row == r; ++next) {
+            if (!first)
+                row += '\t';
+            first = false;
+            row += cell_line(t.cells[next]);
+        }
+        text += row + '\n';
+    }
+    return text;
+}
+
+// Lines of code and list items follow each other; anything else stands apart after a blank line.
+bool runs_on(const block& before, const block& b) {
+    if (before.type != block::kind::paragraph || b.type != block::kind::paragraph)
+        return false;
+    const auto& p = before.text;
+    const auto& q = b.text;
+    const bool item =
+        p.kind == paragraph_kind::bullet_item || p.kind == paragraph_kind::numbered_item;
+    return (p.preformatted && q.preformatted) || (item && q.kind == p.kind && !q.preformatted);
+}
+
+// Rows of a running head or foot, each on a line with its pieces separated by tabs.
+std::string furniture_lines(const std::vector<std::vector<text_line>>& rows) {
+    std::string text;
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            text += (i ? "\t" : "") + row[i].text();
+        text += '\n';
+    }
+    return text;
+}
+
+// A page: its running head, its blocks, its footnotes and its foot, each part after a blank line.
+std::string plain_text(const std::vector<page_layout>& pages) {
+    std::string out;
+    for (const auto& page : pages) {
+        const size_t start = out.size();
+        const auto part = [&out, start](const std::string& text) {
+            if (text.empty())
+                return;
+            if (out.size() > start)
+                out += '\n';
+            out += text;
+        };
+        part(furniture_lines(page.head));
+        const block* before = nullptr;
+        for (const auto& b : page.blocks) {
+            if (b.type == block::kind::picture)
+                continue;
+            if (before && !runs_on(*before, b))
+                out += '\n';
+            else if (!before && out.size() > start)
+                out += '\n';
+            if (b.type == block::kind::table)
+                out += table_lines(b.grid);
+            else
+                out += paragraph_line(b.text) + '\n';
+            before = &b;
+        }
+        std::string notes;
+        for (const auto& note : page.notes)
+            notes += note.text() + '\n';
+        part(notes);
+        part(furniture_lines(page.foot));
+        out += '\f';
+    }
+    return out;
+}
+
+} // namespace
+
+int export_text(const std::filesystem::path& pdf, text_format format, const page_set& excluded,
+                std::string& out, std::string& message) {
+    out.clear();
+    message.clear();
+    try {
+        std::vector<page_layout> pages;
+        if (const int status = read_pages(pdf, excluded, pages, message))
+            return status;
+        out = format == text_format::html ? html_document(pages) : plain_text(pages);
+        return kConverted;
+    } catch (const std::bad_alloc&) {
+        message = "out of memory";
+    } catch (const std::exception& e) {
+        message = std::string("conversion failed: ") + e.what();
+    }
+    out.clear();
+    return kEngineFailed;
+}
+
+} // namespace pdf2office
