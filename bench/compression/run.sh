@@ -2,9 +2,10 @@
 # Compression of real documents: the service's normal and advanced compression (kalpora-convert
 # compress) against Ghostscript's ebook setting, on Debian's documentation PDFs.
 #   bench/compression/run.sh [build folder] [work folder]
-# The corpus is read from the installed texlive-doc packages (apt-get install texlive-latex-extra-doc
-# texlive-lang-chinese-doc texlive-pictures-doc texlive-latex-recommended-doc ... as root when a
-# file is missing); nothing is copied into the repository. Needs Ghostscript and qpdf.
+# The corpus is Debian's documentation (FreedomBox's and expEYES's manuals, TeX Live's): compare.py
+# installs the packages of missing files with apt-get (as root) and groups the documents by the
+# share of their bytes that images take (shares.py); nothing is copied into the repository.
+# Needs Ghostscript and qpdf.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)

@@ -14,6 +14,7 @@
 
 #include "convertservice/error_codes.h"
 #include "convertservice/pdf_tools_flate.h"
+#include "convertservice/pdf_tools_jpeg.h"
 #include "convertservice/pdf_tools_placement.h"
 
 namespace convertservice {
@@ -100,7 +101,10 @@ double psnr(const std::vector<unsigned char>& a, const unsigned char* b, std::si
 class jpeg_quality : public Pl_DCT::CompressConfig {
 public:
     explicit jpeg_quality(int quality) : quality_(std::clamp(quality, 1, 100)) {}
-    void apply(jpeg_compress_struct* info) override { jpeg_set_quality(info, quality_, TRUE); }
+    void apply(jpeg_compress_struct* info) override {
+        jpeg_set_quality(info, quality_, TRUE);
+        info->optimize_coding = TRUE; // Huffman tables made for the picture: smaller, same pixels
+    }
 
 private:
     int quality_;
@@ -265,11 +269,26 @@ std::optional<encoding> reencoded_image(QPDFObjectHandle image, const image_plac
     return best;
 }
 
+// A JPEG kept as it is still gets Huffman tables made for it.
+void optimize_jpeg(QPDFObjectHandle image) {
+    auto dict = image.getDict();
+    auto filter = dict.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    if (!filter.isNameAndEquals("/DCTDecode"))
+        return;
+    const auto raw = image.getRawStreamData();
+    if (auto smaller = optimized_jpeg(raw->getBuffer(), raw->getSize()))
+        image.replaceStreamData(smaller, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+}
+
 void shrink_image(QPDFObjectHandle image, const image_placement* placement, bool is_mask,
                   const image_shrink_settings& settings) {
     const auto best = reencoded_image(image, placement, is_mask, settings);
-    if (!best || best->size() >= image.getRawStreamData()->getSize())
+    if (!best || best->size() >= image.getRawStreamData()->getSize()) {
+        optimize_jpeg(image);
         return;
+    }
     auto dict = image.getDict();
     image.replaceStreamData(best->data, QPDFObjectHandle::newName(best->filter),
                             best->decode_parms);

@@ -2,13 +2,16 @@
 // 150 dpi, close to the original, in a valid and smaller file; copies of an image become one
 // object, thumbnails, private data and unused resources go, and such a document still draws the
 // same; streams already at Flate's best level never grow; PNG predictors decode to the samples
-// they were given; a file that cannot shrink keeps its bytes.
+// they were given; a JPEG kept shrinks with the same pixels; a file that cannot shrink keeps its
+// bytes.
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_DCT.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -352,6 +355,49 @@ TEST(Compression, StreamsAtFlatesBestLevelNeverGrowAndObjectsArePacked) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t p = 0; p < before.size(); ++p)
         EXPECT_LE(after[p], before[p]) << "page " << p + 1;
+}
+
+TEST(Compression, AJpegKeptAsItIsGetsItsOwnHuffmanTablesAndTheSamePixels) {
+    // Quality 95 in the advanced mode re-encodes larger than this quality-75 JPEG: it is kept.
+    test_support::temp_dir dir;
+    const auto input = dir.path() / "jpeg.pdf";
+    const auto pixels = photo_pixels();
+    {
+        QPDF pdf;
+        pdf.emptyPDF();
+        auto image = image_stream(pdf, kWidth, kHeight, 3, pixels);
+        Pl_Buffer buffer("jpeg");
+        Pl_DCT dct("dct", &buffer, kWidth, kHeight, 3, JCS_RGB);
+        dct.write(pixels.data(), pixels.size());
+        dct.finish();
+        image.replaceStreamData(buffer.getBufferSharedPointer(),
+                                QPDFObjectHandle::newName("/DCTDecode"),
+                                QPDFObjectHandle::newNull());
+        auto resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+        resources.getKey("/XObject").replaceKey("/Im1", image);
+        add_page(pdf, "q 1800 0 0 1200 0 0 cm /Im1 Do Q\n", resources);
+        QPDFWriter writer(pdf, input.c_str());
+        writer.write();
+    }
+    const auto image_of = [](QPDF& pdf) {
+        return QPDFPageDocumentHelper(pdf).getAllPages().at(0).getImages().at("/Im1");
+    };
+    QPDF before;
+    before.processFile(input.c_str());
+    auto original = image_of(before);
+    const auto output = dir.path() / "optimized.pdf";
+
+    ASSERT_EQ(convertservice::compress_pdf(input, {}, true, 95, output).value, 0);
+    EXPECT_TRUE(qpdf_check(output));
+    QPDF after;
+    after.processFile(output.c_str());
+    auto optimized = image_of(after);
+    EXPECT_TRUE(optimized.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode"));
+    EXPECT_LT(optimized.getRawStreamData()->getSize(), original.getRawStreamData()->getSize());
+    const auto want = original.getStreamData(qpdf_dl_all);
+    const auto got = optimized.getStreamData(qpdf_dl_all);
+    ASSERT_EQ(got->getSize(), want->getSize());
+    EXPECT_EQ(std::memcmp(got->getBuffer(), want->getBuffer(), want->getSize()), 0);
 }
 
 TEST(Compression, AFileThatCannotShrinkKeepsItsBytes) {
