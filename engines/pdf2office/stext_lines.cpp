@@ -101,6 +101,10 @@ bool leader_dot(int c) {
     return c == '.' || c == 0x00B7 || c == 0x2024 || c == 0x2026;
 }
 
+bool digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
 // Latin, Greek and Cyrillic letters and digits.
 bool letter_or_digit(int c) {
     if (c < 0x80)
@@ -119,11 +123,14 @@ struct line_gaps {
     double spacing = 0;
     double word_space = 0;
 
-    // The gap above which two glyphs of size em are two words; `letters` when both are letters or
-    // digits, the only pair a narrow word space is taken between.
-    double word_gap(double em, bool letters) const {
+    // The gap above which glyphs a and b of size em are two words. A narrow word space is taken
+    // only between letters or digits; a number followed by a letter (a heading's number that
+    // overfills its box in a table of contents: "11.1.34 subfigure") needs no more than it.
+    double word_gap(const glyph& a, const glyph& b, double em) const {
         double gap = kWordGap * em;
-        if (word_space > 0 && letters)
+        if (digit(a.c) && letter_or_digit(b.c) && !digit(b.c))
+            gap = kNarrowestWordGap * em;
+        else if (word_space > 0 && letter_or_digit(a.c) && letter_or_digit(b.c))
             gap = std::min(gap, std::max(kNarrowestWordGap * em, kShareOfWordSpace * word_space));
         return gap + spacing;
     }
@@ -189,9 +196,7 @@ public:
                         add_space();
                     else
                         finish();
-                } else if (may_space(*prev, g) &&
-                           gap >
-                               gaps.word_gap(em, letter_or_digit(prev->c) && letter_or_digit(g.c)))
+                } else if (may_space(*prev, g) && gap > gaps.word_gap(*prev, g, em))
                     add_space();
             }
             add_glyph(g);
@@ -213,9 +218,7 @@ public:
             if (prev != nullptr && g.c != ' ' && prev->c != ' ' &&
                 !(is_cjk(g.c) && is_cjk(prev->c))) {
                 const double em = std::max(1.0, std::max(g.size, prev->size));
-                if (may_space(*prev, g) &&
-                    gap_along(*prev, g, &axis) >
-                        gaps.word_gap(em, letter_or_digit(prev->c) && letter_or_digit(g.c)))
+                if (may_space(*prev, g) && gap_along(*prev, g, &axis) > gaps.word_gap(*prev, g, em))
                     add_space();
             }
             add_glyph(g);

@@ -195,17 +195,20 @@ TEST_F(Reading, TurnedLabelsKeepTheirWordSpaces) {
 }
 
 // Word spaces set as TeX sets them, by gaps and no space glyph: a tight line's narrow space and
-// a contents entry whose dot leader is wider spaced than its words.
+// a contents entry whose dot leader is wider spaced than its words, and a heading number that
+// overfills its box.
 TEST_F(Reading, WordSpacesOnTightLinesAndBesideLeaders) {
     engines_test::page_content page;
     page.raw("BT /F1 10 Tf 72 700 Td [(For) -250 (users) -250 (of) -250 (the) -150 (Live) -250 "
              "(and) -250 (MiK) 30 (TeX)] TJ ET")
         .raw("BT /F1 10 Tf 72 650 Td [(Our) -330 (hopes) -200 (.) -400 (.) -400 (.) -400 (.) -400 "
-             "(.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.)] TJ ET");
+             "(.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.) -400 (.)] TJ ET")
+        .raw("BT /F1 10 Tf 72 600 Td [(11.1.34) -140 (subfigure)] TJ ET");
     const auto pdf = dir_.path() / "tight.pdf";
     engines_test::write_pdf(pdf, {page});
-    EXPECT_EQ(page_lines(pdf), (std::vector<std::string>{"For users of the Live and MiKTeX",
-                                                         "Our hopes ..........."}));
+    EXPECT_EQ(page_lines(pdf),
+              (std::vector<std::string>{"For users of the Live and MiKTeX", "Our hopes ...........",
+                                        "11.1.34 subfigure"}));
 }
 
 // A form: a text field with a value, a push button with a caption and a ticked check box, once
