@@ -29,16 +29,20 @@ bool unreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-// Nobody sees the office's windows, yet LibreOfficeKit builds every document's sidebar (unless
-// the profile says it is hidden) and status bar (which counts the document's words) when it opens
-// it: more work than a short document's export. The profile says both are hidden in every module.
-struct window_setting {
+// Settings of an office that only reads documents and that nobody sees:
+//   - LibreOfficeKit builds every document's sidebar (unless the profile says it is hidden) and
+//     status bar (which counts the document's words) when it opens it: more work than a short
+//     document's export. Both are hidden in every module.
+//   - It would take a lock on every document it opens and leave a lock file (".~lock.<name>#")
+//     beside it, where the workbench takes it for the user's office holding the document; a worker
+//     killed in the middle would leave it there for good. Neither is taken: the office only reads.
+struct profile_setting {
     std::vector<std::string> names; // a line of the settings file naming all of these sets it
     std::string item;               // our line
 };
 
-std::vector<window_setting> hidden_windows() {
-    std::vector<window_setting> settings;
+std::vector<profile_setting> reader_settings() {
+    std::vector<profile_setting> settings;
     for (const std::string module : {"swriter", "scalc", "simpress", "sdraw"}) {
         const auto sidebar = module + "/10336"; // the sidebar's child window
         settings.push_back(
@@ -58,10 +62,14 @@ std::vector<window_setting> hidden_windows() {
                  "<prop oor:name=\"Visible\" oor:op=\"fuse\"><value>false</value></prop></node>"
                  "</item>"});
     }
+    settings.push_back(
+        {{"/org.openoffice.Office.Common/Misc\"", "\"UseLocking\""},
+         "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop "
+         "oor:name=\"UseLocking\" oor:op=\"fuse\"><value>false</value></prop></item>"});
     return settings;
 }
 
-bool sets_one_of(const std::string& line, const std::vector<window_setting>& settings) {
+bool sets_one_of(const std::string& line, const std::vector<profile_setting>& settings) {
     for (const auto& setting : settings) {
         bool all = true;
         for (const auto& name : setting.names)
@@ -74,10 +82,10 @@ bool sets_one_of(const std::string& line, const std::vector<window_setting>& set
 
 constexpr std::string_view kItemsEnd = "</oor:items>";
 
-// The settings file with those windows' states replaced by ours; the office's other lines (it
+// The settings file with those settings replaced by ours; the office's other lines (it
 // writes one item a line) kept as they are.
-std::string with_hidden_windows(const std::string& current) {
-    const auto settings = hidden_windows();
+std::string with_reader_settings(const std::string& current) {
+    const auto settings = reader_settings();
     std::string out;
     const auto end = current.rfind(kItemsEnd);
     if (end == std::string::npos) {
@@ -98,14 +106,14 @@ std::string with_hidden_windows(const std::string& current) {
 }
 
 // Best effort: an office that finds no such setting only works more.
-void hide_windows(const std::filesystem::path& profile) {
+void set_up_for_reading(const std::filesystem::path& profile) {
     const auto settings = profile / "user" / "registrymodifications.xcu";
     std::error_code error;
     std::filesystem::create_directories(settings.parent_path(), error);
     std::string current;
     if (std::ifstream in(settings, std::ios::binary); in)
         current.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const auto wanted = with_hidden_windows(current);
+    const auto wanted = with_reader_settings(current);
     if (wanted == current)
         return;
     const auto partial = settings.string() + ".kalpora";
@@ -134,13 +142,13 @@ std::filesystem::path take_office_profile(std::string_view owner) {
     for (int slot = 0; slot < kProfileSlots; ++slot) {
         const auto name = "profile-" + std::to_string(slot);
         if (platform::hold_lock_for_process(base / (name + ".lock"))) {
-            hide_windows(base / name);
+            set_up_for_reading(base / name);
             return base / name;
         }
     }
     const auto own = std::filesystem::temp_directory_path() /
                      ("kalpora-" + std::string(owner) + "-profile-" + std::to_string(::getpid()));
-    hide_windows(own);
+    set_up_for_reading(own);
     return own;
 }
 

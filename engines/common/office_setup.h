@@ -16,8 +16,9 @@ std::filesystem::path office_program_folder();
 // "<cache>/kalpora/<owner>/profile-<n>", held with a lock that the system releases when the process
 // ends (killed included) and kept between runs, so that an office starts warm. A fresh folder of
 // this process alone when every slot is taken. <cache> is $XDG_CACHE_HOME, else ~/.cache.
-// The profile's settings are made to keep the sidebar and the status bar hidden: nobody sees the
-// office's windows, and building them costs a short document more than its export.
+// The profile's settings are made for an office that nobody sees and that only reads: the
+// sidebar and the status bar hidden (building them costs a short document more than its export),
+// and no lock taken or lock file left beside the documents it opens.
 std::filesystem::path take_office_profile(std::string_view owner);
 
 // A file URL for an absolute path: every byte outside the unreserved set and "/" percent-encoded.
