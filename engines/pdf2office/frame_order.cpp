@@ -34,6 +34,19 @@ std::optional<size_t> paragraph_of(const page_layout& page, const text_line& lin
     return found;
 }
 
+bool text_column(const page_layout& page, const block& b) {
+    return b.type == block::kind::paragraph && b.area().width() >= kTextWidth * page.width;
+}
+
+// Left or right of every column of text on the page: a line that only stands apart from its
+// neighbour (a line cut at a wide space) is not a note.
+bool in_margin(const page_layout& page, const box& line) {
+    for (const auto& b : page.blocks)
+        if (text_column(page, b) && line.x0 < b.area().x1 && line.x1 > b.area().x0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::vector<size_t> frame_order(const page_layout& page) {
@@ -45,20 +58,21 @@ std::vector<size_t> frame_order(const page_layout& page) {
         if (part[i] && !span.emplace(*part[i], std::make_pair(i, i)).second)
             span[*part[i]].second = i;
     }
-    // A line between two lines of a paragraph, standing beside it, waits for its end.
+    // A line in the margin between two lines of a column of text waits for the paragraph's end.
     std::vector<std::vector<size_t>> after(count);
     std::vector<bool> moved(count, false);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        if (!in_margin(page, page.lines[i].area))
+            continue;
         for (const auto& [b, lines] : span) {
-            const box at = page.blocks[b].area();
-            const box& line = page.lines[i].area;
             if (part[i] != b && lines.first < i && i < lines.second &&
-                at.width() >= kTextWidth * page.width && (line.x0 >= at.x1 || line.x1 <= at.x0)) {
+                text_column(page, page.blocks[b])) {
                 after[lines.second].push_back(i);
                 moved[i] = true;
                 break;
             }
         }
+    }
     std::vector<size_t> order;
     for (size_t i = 0; i < count; ++i) {
         if (!moved[i])

@@ -10,9 +10,9 @@
 
 namespace pdf2office {
 
-// Indices into page.lines: the PDF's order, but a line standing beside a column of text (a
-// paragraph at least 0.4 of the page wide), left or right of its box, that comes between two of
-// the paragraph's lines follows the paragraph's last line.
+// Indices into page.lines: the PDF's order, but a line in the margin (left or right of every
+// column of text: paragraphs at least 0.4 of the page wide) that comes between two lines of such a
+// paragraph follows the paragraph's last line.
 std::vector<size_t> frame_order(const page_layout& page);
 
 } // namespace pdf2office

@@ -1,5 +1,6 @@
 // The order of keep-layout frames: the PDF's, with side notes moved out of the paragraphs they
 // stand beside.
+#include <algorithm>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ page_layout page_with_note(double body_x1, double note_x0) {
                   line_at(72, 160, body_x1, "next")};
     page.blocks = {paragraph_block({72, 100, body_x1, 148}),
                    paragraph_block({note_x0, 112, note_x0 + 60, 124}),
-                   paragraph_block({72, 160, body_x1, 172})};
+                   paragraph_block({72, 160, std::max(body_x1, 400.0), 172})};
     return page;
 }
 
@@ -59,6 +60,8 @@ TEST(FrameOrder, SideNotesFollowTheParagraphTheyStandBeside) {
              order_case{"left margin, the note's box left of the text", 400, 5, {0, 1, 3, 4, 2, 5}},
              // Narrow paragraphs side by side (a matrix read by columns) keep the PDF's order.
              order_case{"narrow columns", 150, 200, {0, 1, 2, 3, 4, 5}},
+             // A line cut off at a wide space is under the next paragraph's column, not a note.
+             order_case{"under a wider column", 320, 330, {0, 1, 2, 3, 4, 5}},
          }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(pdf2office::frame_order(page_with_note(c.body_x1, c.note_x0)), c.order);
