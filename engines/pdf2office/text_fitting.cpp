@@ -59,30 +59,42 @@ double missing_width(int c) {
 
 struct text_measure::fonts {
     engine::mupdf_context context{engine::mupdf_messages::quiet};
-    // By family, bold and italic; null where the font could not be had.
-    std::map<std::tuple<std::string, bool, bool>, fz_font*> loaded;
+    // By file and face index (many families fall back to one file), owned; null where the font
+    // could not be read.
+    std::map<std::pair<std::string, int>, fz_font*> files;
+    // By family, bold and italic: one of files' fonts, or null where none matched.
+    std::map<std::tuple<std::string, bool, bool>, fz_font*> families;
 
     ~fonts() {
-        for (auto& entry : loaded)
+        for (auto& entry : files)
             if (entry.second)
                 fz_drop_font(context.get(), entry.second);
     }
 
     fz_font* font(const run& r) {
         const auto key = std::make_tuple(r.font, r.bold, r.italic);
-        if (auto it = loaded.find(key); it != loaded.end())
+        if (auto it = families.find(key); it != families.end())
             return it->second;
         fz_font* font = nullptr;
-        if (const auto file = match_font(r.font, r.bold, r.italic); file && context.get()) {
-            fz_context* ctx = context.get();
-            const char* path = file->path.c_str();
-            const int index = file->index;
-            if (!engine::mupdf_attempt(ctx, [&]() noexcept {
-                    font = fz_new_font_from_file(ctx, nullptr, path, index, 0);
-                }))
-                font = nullptr;
-        }
-        loaded.emplace(key, font);
+        if (const auto file = match_font(r.font, r.bold, r.italic); file && context.get())
+            font = read(*file);
+        families.emplace(key, font);
+        return font;
+    }
+
+    fz_font* read(const font_file& file) {
+        const auto key = std::make_pair(file.path, file.index);
+        if (auto it = files.find(key); it != files.end())
+            return it->second;
+        fz_context* ctx = context.get();
+        fz_font* font = nullptr;
+        const char* path = file.path.c_str();
+        const int index = file.index;
+        if (!engine::mupdf_attempt(ctx, [&]() noexcept {
+                font = fz_new_font_from_file(ctx, nullptr, path, index, 0);
+            }))
+            font = nullptr;
+        files.emplace(key, font);
         return font;
     }
 };
