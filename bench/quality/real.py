@@ -7,8 +7,9 @@ are cut out with qpdf into the work folder, so the corpus stays out of the repos
 document is converted to easy-to-edit DOCX, keep-layout DOCX, XLSX (one sheet) and easy PPTX and
 measured against the text in the PDF's own content order (pdftotext -raw, hyphenated line ends
 joined; where pdftotext is plainly wrong the reference is mended: the LaTeX logo (`LOGO`) and TeX's
-angle brackets (`mend_brackets`), letter-spaced words (`join_spaced_letters`); words the easy DOCX holds in its running heads and feet are not
-looked for in its body, and its footnotes are read after the paragraph that refers to them):
+angle brackets (`mend_brackets`), letter-spaced words (`join_spaced_letters`); words the easy DOCX
+shows in its running heads and feet or its footnotes count as found and are not looked for in its
+body's order, see `split_apart`):
 - word recall: the share of those words found in the output in the same order;
 - ligature words: of the source's words with ff, fi or fl, the share found in the output;
 - tables: tables in the easy DOCX against the hand count (precision min(found, true) / found,
@@ -149,38 +150,36 @@ def part_paragraphs(z, name):
 
 
 def docx_text(path):
-    """The body's text; a footnote's text follows the paragraph that refers to it (the source has
-    it at its page's foot, after that paragraph or a few more), and the texts of the running heads
-    and feet, which Word shows on every page, are returned apart."""
+    """The body's text (tabs and line breaks as blanks), its tables, and apart from them the texts
+    of its running heads and feet and of its footnotes, which Word shows in their own places."""
     document = docx.Document(path)
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
-        notes = part_paragraphs(z, "word/footnotes.xml") if "word/footnotes.xml" in names else {}
-        furniture = [t for n in names if re.match(r"word/(header|footer)\d*\.xml$", n)
-                     for t in part_paragraphs(z, n)]
-    texts, tables, pending = [], 0, []
+        apart = [t for n in names if re.match(r"word/(header|footer)\d*\.xml$", n)
+                 for t in part_paragraphs(z, n)]
+        if "word/footnotes.xml" in names:
+            apart += list(part_paragraphs(z, "word/footnotes.xml").values())
+    texts, tables = [], 0
     for child in document.element.body.iter():
         if child.tag == W + "t" and child.text:
             texts.append(child.text)
-        elif child.tag == W + "footnoteReference":
-            pending.append(child.get(W + "id"))
+        elif child.tag in (W + "tab", W + "br", W + "cr"):
+            texts.append(" ")
         elif child.tag == W + "p":
-            texts.extend("\n" + notes.get(i, "") for i in pending)
-            pending = []
             texts.append("\n")
-    texts.extend("\n" + notes.get(i, "") for i in pending)
     for child in document.element.body.iterchildren():
         if child.tag == W + "tbl":
             tables += 1
-    return "".join(texts), tables, furniture
+    return "".join(texts), tables, apart
 
 
-def without_furniture(source, furniture):
-    """The source's words without those a running head or foot of the Word file shows: Word shows
-    them on every page, where the source repeats them in its text. A run of at least three source
-    words found as they stand in a head or foot counts as shown (page numbers aside); the rest of a
-    head the Word file lost or garbled still counts as missed."""
-    shown = [tuple(w for w in tokens(t) if not w.isdigit()) for t in furniture]
+def split_apart(source, apart):
+    """The source's words without those the Word file shows apart from its body (running heads and
+    feet on every page, footnotes at their page's foot or the document's end), and how many were
+    taken out. A run of at least three source words found as it stands in such a text counts as
+    shown (page numbers aside); the rest of a head or note the Word file lost or garbled still
+    counts as missed."""
+    shown = [tuple(w for w in tokens(t) if not w.isdigit()) for t in apart]
     starts = collections.defaultdict(list)  # word: (run, position) where it stands
     for run in shown:
         for at, word in enumerate(run):
@@ -203,7 +202,7 @@ def without_furniture(source, furniture):
         else:
             out.append(source[i])
             i += 1
-    return out
+    return out, len(source) - len(out)
 
 
 def xml_text(path, member_pattern):
@@ -266,9 +265,9 @@ def main():
         count = pages_of(pdf)
         base = os.path.join(work, name)
         seconds = convert(cli, pdf, base + ".docx", 8, "1")
-        text, tables, furniture = docx_text(base + ".docx")
+        text, tables, apart = docx_text(base + ".docx")
         easy = tokens(text)
-        easy_source = without_furniture(source, furniture)
+        easy_source, shown_apart = split_apart(source, apart)
         convert(cli, pdf, base + ".k.docx", 8, "0")
         keep = tokens(docx_text(base + ".k.docx")[0])
         convert(cli, pdf, base + ".xlsx", 10, "1")
@@ -280,6 +279,8 @@ def main():
         outputs = {k: (join_spaced_letters(mend_brackets(a, b), b), b)
                    for k, (a, b) in outputs.items()}
         recalls = [recall(a, b) for a, b in outputs.values()]
+        # The words shown apart count as found: Word shows them, in places of their own.
+        recalls[0] = (recalls[0] * len(easy_source) + shown_apart) / len(source) if source else 1.0
         for kind, (a, b) in outputs.items():
             write_misses(f"{base}.{kind}.misses.tsv", a, b)
         worst = min([worst] + recalls)
