@@ -8,14 +8,16 @@ namespace {
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 }
 
-std::string content_types(bool header, bool footer, bool footnotes) {
+std::string content_types(int headers, int footers, bool footnotes) {
     const std::string part = "ContentType=\"application/"
                              "vnd.openxmlformats-officedocument.wordprocessingml.";
     std::string parts;
-    if (header)
-        parts += "<Override PartName=\"/word/header1.xml\" " + part + "header+xml\"/>";
-    if (footer)
-        parts += "<Override PartName=\"/word/footer1.xml\" " + part + "footer+xml\"/>";
+    for (int i = 1; i <= headers; ++i)
+        parts += "<Override PartName=\"/word/header" + std::to_string(i) + ".xml\" " + part +
+                 "header+xml\"/>";
+    for (int i = 1; i <= footers; ++i)
+        parts += "<Override PartName=\"/word/footer" + std::to_string(i) + ".xml\" " + part +
+                 "footer+xml\"/>";
     if (footnotes)
         parts += "<Override PartName=\"/word/footnotes.xml\" " + part + "footnotes+xml\"/>";
     return std::string(kXmlHead) +

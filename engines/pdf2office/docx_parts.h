@@ -6,8 +6,9 @@
 
 namespace pdf2office::docx {
 
-// With the header, footer and footnotes parts that the document has.
-std::string content_types(bool header = false, bool footer = false, bool footnotes = false);
+// With the parts word/header1.xml up to header<headers>.xml, the same for footers, and
+// word/footnotes.xml when the document has them.
+std::string content_types(int headers = 0, int footers = 0, bool footnotes = false);
 std::string package_relationships();
 std::string core_properties();
 std::string app_properties(const char* application);

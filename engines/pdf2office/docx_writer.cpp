@@ -88,6 +88,8 @@ bool bold_row(const table& t, int row) {
 // A footnote reference in a run's text: the marker byte and the note's number. The byte cannot
 // come from a PDF's text, as XML has no room for it.
 constexpr char kNoteRef = '\x1F';
+// Around a section's columns in the body, until the section's properties are known.
+constexpr char kSection = '\x1E';
 
 class document_builder {
 public:
@@ -112,9 +114,11 @@ public:
     // The Word header or footer from the pages' running heads or feet; empty without any.
     std::string furniture_part(const std::vector<page_layout>& pages, bool head) const;
     bool has_notes() const { return !notes_.empty(); }
-    void set_furniture(bool header, bool footer) {
+    // Header and footer parts 1 for all pages, parts 2 (when first_page) for the first.
+    void set_furniture(bool header, bool footer, bool first_page) {
         header_ = header;
         footer_ = footer;
+        title_page_ = first_page;
     }
     const std::vector<std::pair<std::string, std::string>>& media() const { return media_; }
     const std::vector<int>& list_starts() const { return list_starts_; }
@@ -123,7 +127,9 @@ private:
     void flowing_page(const page_layout& p, bool page_break, bool first);
     void positioned_page(const page_layout& p, bool first);
     void slide_page(const page_layout& p, bool first);
-    void flowing_paragraph(paragraph p, bool page_break, double page_width);
+    // left and width: the column the paragraph flows in, in page points.
+    void flowing_paragraph(paragraph p, bool page_break, double left, double width);
+    void end_section(const std::string& cols);
     void side_note(const paragraph& p, double anchor_top);
     bool refer_note(const paragraph& note, std::vector<block>& blocks);
     void table_xml(const table& t);
@@ -141,7 +147,9 @@ private:
     double prev_baseline_ = -1; // last baseline written on this page; -1 at its top
     double prev_bottom_ = -1;   // bottom of the last block written on this page
     std::vector<std::string> notes_; // footnotes' paragraphs, numbered from 2 up
-    bool header_ = false, footer_ = false;
+    std::string open_cols_;          // columns of the section being written; empty for one
+    bool in_slide_ = false;          // a slide keeps its fonts: its text is fitted to them
+    bool header_ = false, footer_ = false, title_page_ = false;
     std::string body_;
     std::vector<std::pair<std::string, std::string>> media_; // part name, bytes
     std::vector<int> list_starts_;
@@ -164,7 +172,7 @@ std::string document_builder::runs_xml(const std::vector<run>& runs, const std::
         xml += "<w:r><w:rPr>";
         if (!r.font.empty()) {
             // Editable text names a font the reader has; the page's own for CJK glyphs.
-            const auto font = xml_escape(keep_layout_ ? r.font : office_font(r));
+            const auto font = xml_escape(keep_layout_ || in_slide_ ? r.font : office_font(r));
             xml += "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"";
             if (has_cjk(r.text)) // otherwise the document's East Asian default applies
                 xml += " w:eastAsia=\"" + xml_escape(r.font) + "\"";
@@ -452,10 +460,10 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
     return false;
 }
 
-void document_builder::flowing_paragraph(paragraph p, bool page_break, double page_width) {
+void document_builder::flowing_paragraph(paragraph p, bool page_break, double left,
+                                         double text_width) {
     const double size = p.size > 0 ? p.size : 10;
     const double line = p.pitch > 0 ? p.pitch : frame_.pitch * size;
-    const double text_width = frame_.text_width(page_width);
     double before = 0;
     if (page_break)
         before = p.area.y0 - frame_.top;
@@ -464,7 +472,7 @@ void document_builder::flowing_paragraph(paragraph p, bool page_break, double pa
     else if (prev_bottom_ >= 0 && p.area.y0 > prev_bottom_)
         before = p.area.y0 - prev_bottom_ - 0.2 * size;
     before = std::clamp(before, 0.0, 6 * line);
-    double indent = p.area.x0 - frame_.left;
+    double indent = p.area.x0 - left;
     if (indent < 0.5 * size || indent > 0.3 * text_width || p.align != alignment::left ||
         p.kind == paragraph_kind::bullet_item || p.kind == paragraph_kind::numbered_item)
         indent = 0;
@@ -510,9 +518,63 @@ void document_builder::side_note(const paragraph& p, double anchor_top) {
     body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
 }
 
+// The box around the blocks of one column of a region.
+box column_extent(const std::vector<block>& blocks, int region, int column) {
+    box at;
+    bool any = false;
+    for (const auto& b : blocks)
+        if (b.region == region && b.column == column) {
+            if (any)
+                at.add(b.area());
+            else
+                at = b.area();
+            any = true;
+        }
+    return at;
+}
+
+// Word's columns for a region: the PDF's column widths and gaps, scaled to the text width.
+std::string columns_xml(const std::vector<block>& blocks, int region, double text_width) {
+    std::vector<box> columns;
+    for (int c = 0;; ++c) {
+        const box at = column_extent(blocks, region, c);
+        if (at.empty())
+            break;
+        columns.push_back(at);
+    }
+    if (columns.size() < 2)
+        return {};
+    const double scale = text_width / std::max(1.0, columns.back().x1 - columns.front().x0);
+    std::string xml =
+        "<w:cols w:num=\"" + std::to_string(columns.size()) + "\" w:equalWidth=\"0\">";
+    for (size_t c = 0; c < columns.size(); ++c) {
+        // Whole points, so the same columns on the next page compare equal.
+        xml += "<w:col w:w=\"" + twips(std::round(columns[c].width() * scale)) + "\"";
+        if (c + 1 < columns.size())
+            xml += " w:space=\"" +
+                   twips(std::round(std::max(0.0, columns[c + 1].x0 - columns[c].x1) * scale)) +
+                   "\"";
+        xml += "/>";
+    }
+    return xml + "</w:cols>";
+}
+
+// Ends the section so far: a paragraph carrying the section's properties, columns included.
+// The properties are filled in when the document is put together (see document()).
+void document_builder::end_section(const std::string& cols) {
+    if (body_.empty())
+        return;
+    body_ += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"20\" "
+             "w:lineRule=\"exact\"/>";
+    body_ += kSection + cols + kSection;
+    body_ += "</w:pPr></w:p>";
+}
+
 void document_builder::flowing_page(const page_layout& p, bool page_break, bool first) {
     if (landscape(p.width, p.height) && !p.background_png.empty()) {
+        in_slide_ = true;
         slide_page(p, first);
+        in_slide_ = false;
         return;
     }
     prev_baseline_ = prev_bottom_ = -1;
@@ -529,11 +591,30 @@ void document_builder::flowing_page(const page_layout& p, bool page_break, bool 
         return b.type == block::kind::paragraph && at.width() < max_width / 3 &&
                (at.x1 <= frame_.left + 2 || at.x0 >= p.width - frame_.right - 2);
     };
+    // Side-by-side columns flow as a section of their own with as many columns.
+    int region = -1, column = 0;
+    double column_left = frame_.left, column_width = max_width;
     for (const auto& b : blocks) {
         if (in_margin(b)) {
             margin.push_back(&b.text);
             continue;
         }
+        if (b.region != region) {
+            const std::string cols = b.region != 0 ? columns_xml(blocks, b.region, max_width) : "";
+            // Columns that go on from the page before with the same widths stay one section.
+            if (open_cols_ != cols)
+                end_section(open_cols_);
+            open_cols_ = cols;
+            region = b.region;
+            column = 0;
+        }
+        if (region != 0 && b.column != column) {
+            column = b.column;
+            prev_baseline_ = prev_bottom_ = -1;
+        }
+        const box at = region != 0 ? column_extent(blocks, region, column) : box{};
+        column_left = region != 0 ? at.x0 : frame_.left;
+        column_width = region != 0 ? at.width() : max_width;
         if (b.type == block::kind::paragraph && !page_break) {
             while (!margin.empty() && margin.front()->area.y0 < b.text.area.y1) {
                 side_note(*margin.front(), b.text.area.y0);
@@ -542,7 +623,7 @@ void document_builder::flowing_page(const page_layout& p, bool page_break, bool 
         }
         switch (b.type) {
         case block::kind::paragraph:
-            flowing_paragraph(b.text, page_break, p.width);
+            flowing_paragraph(b.text, page_break, column_left, column_width);
             break;
         case block::kind::picture:
             picture_xml(b.image, page_break, max_width);
@@ -567,7 +648,7 @@ void document_builder::flowing_page(const page_layout& p, bool page_break, bool 
     for (auto& note : loose_notes) {
         // Footnotes without a mark to hang on stay at the end of their page's text.
         prev_baseline_ = std::max(prev_baseline_, note.first_baseline - 2 * note.size);
-        flowing_paragraph(std::move(note), page_break, p.width);
+        flowing_paragraph(std::move(note), page_break, frame_.left, max_width);
         page_break = false;
     }
     if (page_break) // a page without content still takes a page
@@ -623,8 +704,40 @@ std::string document_builder::document(const page_layout& first_page) const {
     std::string refs;
     if (header_)
         refs += "<w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>";
+    if (title_page_)
+        refs += "<w:headerReference w:type=\"first\" r:id=\"rIdHeader2\"/>";
     if (footer_)
         refs += "<w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>";
+    if (title_page_)
+        refs += "<w:footerReference w:type=\"first\" r:id=\"rIdFooter2\"/>";
+    const std::string page = "<w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
+                             twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(m.top) +
+                             "\" w:right=\"" + twips(m.right) + "\" w:bottom=\"" + twips(m.bottom) +
+                             "\" w:left=\"" + twips(m.left) + "\" w:header=\"" + twips(m.header) +
+                             "\" w:footer=\"" + twips(m.footer) + "\" w:gutter=\"0\"/>";
+    // Sections follow each other on the page; only the first has a page of its own first.
+    bool first_section = true;
+    const auto section = [&](const std::string& cols) {
+        std::string xml = "<w:sectPr>" + refs;
+        if (!first_section || !cols.empty())
+            xml += "<w:type w:val=\"continuous\"/>";
+        xml += page + cols;
+        if (first_section && title_page_)
+            xml += "<w:titlePg/>";
+        first_section = false;
+        return xml + "</w:sectPr>";
+    };
+    std::string body;
+    for (size_t at = 0; at < body_.size();) {
+        const size_t open = body_.find(kSection, at);
+        if (open == std::string::npos) {
+            body += body_.substr(at);
+            break;
+        }
+        const size_t close = body_.find(kSection, open + 1);
+        body += body_.substr(at, open - at) + section(body_.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
@@ -633,11 +746,7 @@ std::string document_builder::document(const page_layout& first_page) const {
            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
            "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
            "<w:body>" +
-           body_ + "<w:sectPr>" + refs + "<w:pgSz w:w=\"" + twips(first_page.width) + "\" w:h=\"" +
-           twips(first_page.height) + "\"/><w:pgMar w:top=\"" + twips(m.top) + "\" w:right=\"" +
-           twips(m.right) + "\" w:bottom=\"" + twips(m.bottom) + "\" w:left=\"" + twips(m.left) +
-           "\" w:header=\"" + twips(m.header) + "\" w:footer=\"" + twips(m.footer) +
-           "\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+           body + section(open_cols_) + "</w:body></w:document>";
 }
 
 std::string document_builder::relationships() const {
@@ -647,6 +756,9 @@ std::string document_builder::relationships() const {
         inner += relationship_xml("rIdHeader", "header", "header1.xml");
     if (footer_)
         inner += relationship_xml("rIdFooter", "footer", "footer1.xml");
+    if (title_page_)
+        inner += relationship_xml("rIdHeader2", "header", "header2.xml") +
+                 relationship_xml("rIdFooter2", "footer", "footer2.xml");
     if (!notes_.empty())
         inner += relationship_xml("rIdFootnotes", "footnotes", "footnotes.xml");
     for (size_t i = 0; i < media_.size(); ++i)
@@ -673,15 +785,15 @@ std::string document_builder::footnotes() const {
 }
 
 // The pieces of the running heads (or feet) that come back on many pages, each in its place
-// (left, centre, right) and the page number as a field; pieces that change from page to page,
-// such as section titles, are left out.
+// (left, centre, right) and page numbers as a field; pieces that change from page to page, such
+// as section titles, are left out.
 std::string document_builder::furniture_part(const std::vector<page_layout>& pages,
                                              bool head) const {
-    struct piece {
+    struct slot_text {
         int pages = 0;
-        const text_line* line = nullptr;
+        std::vector<const text_line*> pieces; // as on the first page it stands on
     };
-    std::map<std::pair<int, std::string>, piece> pieces; // slot and text key
+    std::map<std::pair<int, std::string>, slot_text> seen; // slot and text key
     int with_band = 0;
     double page_width = 0;
     for (const auto& page : pages) {
@@ -691,55 +803,62 @@ std::string document_builder::furniture_part(const std::vector<page_layout>& pag
         ++with_band;
         page_width = page.width;
         const double left = frame_.left, right = page.width - frame_.right;
-        std::set<std::pair<int, std::string>> here;
+        std::map<int, std::vector<const text_line*>> slots;
         for (const auto& row : rows)
             for (const auto& line : row) {
-                const int slot =
-                    std::fabs(line.area.cx() - (left + right) / 2) < 0.1 * (right - left) ? 1
-                    : line.area.x0 < left + 0.3 * (right - left)                          ? 0
-                                                                                          : 2;
-                const std::string text = line.text();
-                std::string key = page_number_text(text) ? std::string("\x01") : std::string();
-                if (key.empty())
+                const bool centred =
+                    std::fabs(line.area.cx() - ((left + right) / 2)) < 0.1 * (right - left);
+                const int slot = centred ? 1 : line.area.x0 < left + (0.3 * (right - left)) ? 0 : 2;
+                slots[slot].push_back(&line);
+            }
+        for (const auto& [slot, pieces] : slots) {
+            std::string key;
+            for (const auto* piece : pieces) {
+                const std::string text = piece->text();
+                if (page_number_text(text))
+                    key += '\x01';
+                else
                     for (unsigned char c : text)
                         if (!std::isdigit(c) && !std::isspace(c))
                             key += static_cast<char>(c);
-                if (!here.insert({slot, key}).second)
-                    continue;
-                auto& p = pieces[{slot, key}];
-                ++p.pages;
-                if (!p.line)
-                    p.line = &line;
             }
+            auto& entry = seen[{slot, key}];
+            ++entry.pages;
+            if (entry.pieces.empty())
+                entry.pieces = pieces;
+        }
     }
-    if (with_band == 0)
-        return {};
-    // The best piece of each slot, the page number only once.
-    std::array<const std::pair<const std::pair<int, std::string>, piece>*, 3> chosen{};
-    for (const auto& entry : pieces) {
+    // The text most pages have in each slot, when two pages in five have it at least.
+    std::array<const std::pair<const std::pair<int, std::string>, slot_text>*, 3> chosen{};
+    for (const auto& entry : seen) {
         auto& slot = chosen[static_cast<size_t>(entry.first.first)];
         if (entry.second.pages * 5 >= with_band * 2 &&
             (!slot || slot->second.pages < entry.second.pages))
             slot = &entry;
     }
-    const std::pair<const std::pair<int, std::string>, piece>* number = nullptr;
-    for (auto* entry : chosen)
-        if (entry && entry->first.second == "\x01" &&
-            (!number || number->second.pages < entry->second.pages))
-            number = entry;
+    // One page number, where most pages have it.
+    size_t number_slot = 3;
+    for (size_t slot = 0; slot < 3; ++slot)
+        if (chosen[slot] && chosen[slot]->first.second.find('\x01') != std::string::npos &&
+            (number_slot == 3 || chosen[number_slot]->second.pages < chosen[slot]->second.pages))
+            number_slot = slot;
     std::array<std::string, 3> slots;
     for (size_t slot = 0; slot < 3; ++slot) {
-        const auto* entry = chosen[slot];
-        if (!entry || (entry->first.second == "\x01" && entry != number))
+        if (!chosen[slot])
             continue;
-        auto runs = entry->second.line->runs;
-        if (entry != number) {
-            slots[slot] = runs_xml(runs);
-            continue;
+        for (const auto* piece : chosen[slot]->second.pieces) {
+            if (!slots[slot].empty())
+                slots[slot] += runs_xml({run{" ", piece->runs.front().font, piece->size}});
+            if (!page_number_text(piece->text())) {
+                slots[slot] += runs_xml(piece->runs);
+            } else if (slot == number_slot) {
+                auto runs = piece->runs;
+                runs.resize(1);
+                runs.front().text = "1";
+                slots[slot] +=
+                    "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
+            }
         }
-        runs.resize(1);
-        runs.front().text = "1";
-        slots[slot] = "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
     }
     if (slots[0].empty() && slots[1].empty() && slots[2].empty())
         return {};
@@ -776,6 +895,14 @@ std::pair<std::string, double> body_style(const std::vector<page_layout>& pages)
             best = style;
         }
     return best;
+}
+
+// A header or footer part with nothing in it.
+std::string empty_furniture(bool head) {
+    const char* tag = head ? "w:hdr" : "w:ftr";
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") + tag +
+           " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p/></" +
+           tag + ">";
 }
 
 // A table that a page end cut goes on as the first block of the next page with the same columns;
@@ -838,30 +965,46 @@ bool write_docx(const std::vector<page_layout>& pages, bool keep_layout,
             document_builder builder(keep_layout, frame_of(source));
             for (size_t i = 0; i < source.size(); ++i)
                 builder.page(source[i], i == 0);
-            std::string header, footer;
+            // Parts 1 for every page; when the first page's own furniture differs (a title
+            // page without the running head), parts 2 for it alone.
+            std::array<std::string, 4> parts; // header1, footer1, header2, footer2
             if (!keep_layout) {
-                header = builder.furniture_part(source, true);
-                footer = builder.furniture_part(source, false);
-                builder.set_furniture(!header.empty(), !footer.empty());
+                parts[0] = builder.furniture_part(source, true);
+                parts[1] = builder.furniture_part(source, false);
+                const std::vector<page_layout> first{source.front()};
+                parts[2] = builder.furniture_part(first, true);
+                parts[3] = builder.furniture_part(first, false);
+                const bool own_first = source.size() > 1 &&
+                                       (!parts[0].empty() || !parts[1].empty()) &&
+                                       (parts[2] != parts[0] || parts[3] != parts[1]);
+                for (size_t i = 0; i < parts.size(); ++i)
+                    if (!own_first && i >= 2)
+                        parts[i].clear();
+                    else if (own_first && parts[i].empty())
+                        parts[i] = empty_furniture(i % 2 == 0);
+                builder.set_furniture(!parts[0].empty(), !parts[1].empty(), own_first);
             }
             const bool notes = builder.has_notes();
             const auto [font, size] = body_style(pages);
             run body;
             body.font = font;
-            bool ok = zip.add("[Content_Types].xml",
-                              docx::content_types(!header.empty(), !footer.empty(), notes)) &&
-                      zip.add("_rels/.rels", docx::package_relationships()) &&
-                      zip.add("docProps/core.xml", docx::core_properties()) &&
-                      zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
-                      zip.add("word/document.xml", builder.document(pages.front())) &&
-                      zip.add("word/styles.xml",
-                              docx::styles(keep_layout ? font : office_font(body), size)) &&
-                      zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
-                      zip.add("word/_rels/document.xml.rels", builder.relationships());
-            if (!header.empty())
-                ok = ok && zip.add("word/header1.xml", header);
-            if (!footer.empty())
-                ok = ok && zip.add("word/footer1.xml", footer);
+            const int headers = parts[2].empty() ? (parts[0].empty() ? 0 : 1) : 2;
+            const int footers = parts[3].empty() ? (parts[1].empty() ? 0 : 1) : 2;
+            bool ok =
+                zip.add("[Content_Types].xml", docx::content_types(headers, footers, notes)) &&
+                zip.add("_rels/.rels", docx::package_relationships()) &&
+                zip.add("docProps/core.xml", docx::core_properties()) &&
+                zip.add("docProps/app.xml", docx::app_properties("Kalpora")) &&
+                zip.add("word/document.xml", builder.document(pages.front())) &&
+                zip.add("word/styles.xml",
+                        docx::styles(keep_layout ? font : office_font(body), size)) &&
+                zip.add("word/numbering.xml", docx::numbering(builder.list_starts())) &&
+                zip.add("word/_rels/document.xml.rels", builder.relationships());
+            const char* names[] = {"word/header1.xml", "word/footer1.xml", "word/header2.xml",
+                                   "word/footer2.xml"};
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!parts[i].empty())
+                    ok = ok && zip.add(names[i], parts[i]);
             if (notes)
                 ok = ok && zip.add("word/footnotes.xml", builder.footnotes());
             for (const auto& [name, bytes] : builder.media())

@@ -48,6 +48,49 @@ bool proportional_body(const std::vector<text_line>& lines) {
     return fixed * 2 < all;
 }
 
+box extent(const std::vector<box>& items, const std::vector<size_t>& group) {
+    box b = items[group.front()];
+    for (size_t i : group)
+        b.add(items[i]);
+    return b;
+}
+
+// Region and column of each group: groups read one after the other that stand side by side,
+// each to the right of the one before and level with the first, are the columns of a region
+// when each holds a few lines at least (a heading's number beside its title is no column).
+std::vector<std::pair<int, int>> side_by_side(const std::vector<box>& items,
+                                              const std::vector<std::vector<size_t>>& groups) {
+    constexpr size_t kLeastItems = 3;
+    std::vector<std::pair<int, int>> out(groups.size(), {0, 0});
+    int region = 0;
+    for (size_t g = 0; g < groups.size();) {
+        const box first = extent(items, groups[g]);
+        box last = first;
+        size_t end = g + 1;
+        while (end < groups.size() && groups[end - 1].size() >= kLeastItems) {
+            const box next = extent(items, groups[end]);
+            const double level = std::min(first.y1, next.y1) - std::max(first.y0, next.y0);
+            if (next.x0 < last.x1 - 1 || level < 0.5 * std::min(first.height(), next.height()) ||
+                groups[end].size() < kLeastItems)
+                break;
+            last = next;
+            ++end;
+        }
+        // Columns of a page share its width; a narrow strip (page numbers of a table of
+        // contents, line numbers) is no column.
+        bool wide = true;
+        for (size_t k = g; k < end; ++k)
+            wide = wide && extent(items, groups[k]).width() >= 0.2 * (last.x1 - first.x0);
+        if (end - g > 1 && wide) {
+            ++region;
+            for (size_t k = g; k < end; ++k)
+                out[k] = {region, static_cast<int>(k - g)};
+        }
+        g = end;
+    }
+    return out;
+}
+
 } // namespace
 
 page_layout analyse_page(raw_page raw) {
@@ -75,7 +118,11 @@ page_layout analyse_page(raw_page raw) {
         items.push_back(i.area);
 
     const size_t first_table = lines.size(), first_image = first_table + tables.size();
-    for (const auto& group : reading_order(items)) {
+    const auto groups = reading_order(items);
+    const auto columns = side_by_side(items, groups);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        const size_t first_block = page.blocks.size();
         std::vector<text_line> pending;
         for (size_t i : group) {
             if (i < first_table) {
@@ -93,6 +140,10 @@ page_layout analyse_page(raw_page raw) {
             }
         }
         flush_text(pending, page.blocks, code_apart);
+        for (size_t k = first_block; k < page.blocks.size(); ++k) {
+            page.blocks[k].region = columns[g].first;
+            page.blocks[k].column = columns[g].second;
+        }
     }
     return page;
 }

@@ -95,6 +95,9 @@ struct block {
     paragraph text;
     table grid;
     picture image;
+    // Side-by-side columns: blocks of one region (numbered from 1 on each page; 0 for text that
+    // runs across the page) in column `column`, counted from 0 left to right.
+    int region = 0, column = 0;
     box area() const;
 };
 

@@ -305,6 +305,10 @@ void classify_paragraphs(std::vector<page_layout>& pages) {
             if (b.type != block::kind::paragraph)
                 continue;
             auto& p = b.text;
+            // An entry of a table of contents is neither a heading nor a list item, whatever
+            // its weight and number: headings keep with the next paragraph and chain the page.
+            if (has_leader(p.text()))
+                continue;
             const double size = std::round(p.size * 2) / 2;
             const auto at = std::find(heading_sizes.begin(), heading_sizes.end(), size);
             if (at != heading_sizes.end() && char_count(p.text()) <= kLongestHeading) {

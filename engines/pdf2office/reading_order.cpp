@@ -54,10 +54,38 @@ bool shares_gutter(const std::vector<gap>& a, const std::vector<gap>& b) {
     return false;
 }
 
+// Top to bottom; items level with each other (a row of pieces cut at wide gaps, whatever their
+// glyphs' heights) left to right.
 void sort_top_down(const std::vector<box>& items, group& g) {
     std::sort(g.begin(), g.end(), [&](size_t a, size_t b) {
         return items[a].y0 != items[b].y0 ? items[a].y0 < items[b].y0 : items[a].x0 < items[b].x0;
     });
+    for (size_t start = 0; start < g.size();) {
+        const box& first = items[g[start]];
+        size_t end = start + 1;
+        while (end < g.size()) {
+            const box& next = items[g[end]];
+            const double overlap = std::min(first.y1, next.y1) - std::max(first.y0, next.y0);
+            if (overlap < 0.5 * std::min(first.height(), next.height()))
+                break;
+            ++end;
+        }
+        std::sort(g.begin() + static_cast<std::ptrdiff_t>(start),
+                  g.begin() + static_cast<std::ptrdiff_t>(end),
+                  [&](size_t a, size_t b) { return items[a].x0 < items[b].x0; });
+        start = end;
+    }
+}
+
+// A slice whose items all stand level with each other: one row, read left to right, which
+// starts no columns (a heading's number and title, a contents entry and its page number).
+bool one_row(const std::vector<box>& items, const group& slice) {
+    double top = -1e9, bottom = 1e9;
+    for (size_t i : slice) {
+        top = std::max(top, items[i].y0);
+        bottom = std::min(bottom, items[i].y1);
+    }
+    return slice.size() > 1 && top < bottom;
 }
 
 void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out);
@@ -95,7 +123,7 @@ void cut_slices(const std::vector<box>& items, const std::vector<group>& slices,
     size_t k = 0;
     while (k < slices.size()) {
         auto gutters = gaps_of(items, slices[k], true, kGutter);
-        if (gutters.empty()) {
+        if (gutters.empty() || one_row(items, slices[k])) {
             plain.push_back(slices[k++]);
             continue;
         }
