@@ -1,12 +1,14 @@
 """Word recall of the plain text and HTML outputs on the real-document corpus of real.py.
 
-Usage: real_text.py <kalpora-convert> <work folder>
+Usage: real_text.py <kalpora-convert> <work folder> [pdf2office-cli]
 
 Each corpus document is cut out as real.py does and converted to TXT and HTML through the
 conversion service (kalpora-convert); each output is measured as real.py measures the others: against the text in
 the PDF's own content order (pdftotext -raw, mended the same way), the share of its words found in
 the output in the same order.
-HTML is read in its stream order, tags dropped.
+HTML is read in its stream order, tags dropped. With pdf2office-cli, each output is also measured
+against the easy-to-edit DOCX (its words in its order): how closely TXT and HTML follow the Word
+file's reading order.
 """
 import html
 import os
@@ -37,8 +39,14 @@ def main():
     os.makedirs(work, exist_ok=True)
     entries = real.corpus()
     real.install(entries)
-    print("| document | pages | recall txt | recall html |")
-    print("|---|---|---|---|")
+    office = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+    if office:
+        print("| document | pages | recall txt | recall html | txt in docx order | "
+              "html in docx order |")
+        print("|---|---|---|---|---|---|")
+    else:
+        print("| document | pages | recall txt | recall html |")
+        print("|---|---|---|---|")
     worst = 1.0
     for name, _, path, pages, _ in entries:
         pdf = os.path.join(work, name + ".pdf")
@@ -52,6 +60,10 @@ def main():
         recalls = [real.recall(real.join_spaced_letters(real.mend_brackets(source, out), out),
                                out) for out in (text, page)]
         worst = min([worst] + recalls)
+        if office:
+            subprocess.run([office, pdf, base + ".docx", "8", "1"], check=True)
+            word = real.tokens(real.docx_text(base + ".docx")[0])
+            recalls += [real.recall(word, out) for out in (text, page)]
         print(f"| {name} | {real.pages_of(pdf)} | " + " | ".join(f"{r:.3f}" for r in recalls) +
               " |")
     print(f"\nlowest word recall {worst:.3f}")

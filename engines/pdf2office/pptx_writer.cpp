@@ -2,9 +2,11 @@
 #include <cmath>
 
 #include "pdf2office/docx_parts.h"
+#include "pdf2office/office_fonts.h"
 #include "pdf2office/office_writers.h"
 #include "pdf2office/pptx_parts.h"
 #include "pdf2office/relationships_xml.h"
+#include "pdf2office/slide_text_fit.h"
 #include "pdf2office/turned_line.h"
 #include "pdf2office/xml_text.h"
 #include "pdf2office/zip_writer.h"
@@ -18,8 +20,8 @@ std::string emu(double points) {
     return whole(points * kEmu);
 }
 
-std::string run_xml(const run& r) {
-    const std::string size = whole(std::clamp(r.size, 1.0, 4000.0) * 100);
+std::string run_xml(const run& r, double scale) {
+    const std::string size = whole(std::clamp(r.size * scale, 1.0, 4000.0) * 100);
     std::string xml = "<a:r><a:rPr lang=\"en-US\" sz=\"" + size + "\" b=\"" + (r.bold ? "1" : "0") +
                       "\" i=\"" + (r.italic ? "1" : "0") +
                       "\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"" + hex_color(r.color) +
@@ -29,6 +31,26 @@ std::string run_xml(const run& r) {
         xml += "<a:latin typeface=\"" + font + "\"/><a:ea typeface=\"" + font + "\"/>";
     }
     return xml + "</a:rPr><a:t>" + xml_escape(r.text) + "</a:t></a:r>";
+}
+
+// How the paragraphs of one text box are set: their alignment, the scale of their type sizes and
+// their line spacing in points (0: the font's own).
+struct paragraph_look {
+    alignment align = alignment::left;
+    double scale = 1;
+    double pitch = 0;
+};
+
+std::string paragraph_properties(const paragraph_look& look) {
+    if (look.align == alignment::left && look.pitch <= 0)
+        return {};
+    std::string xml = "<a:pPr";
+    if (look.align != alignment::left)
+        xml += look.align == alignment::center ? " algn=\"ctr\"" : " algn=\"r\"";
+    if (look.pitch <= 0)
+        return xml + "/>";
+    return xml + "><a:lnSpc><a:spcPts val=\"" + whole(std::clamp(look.pitch, 1.0, 1584.0) * 100) +
+           "\"/></a:lnSpc></a:pPr>";
 }
 
 class slide_builder {
@@ -47,7 +69,7 @@ public:
     // One text box; wrap lets editing reflow the paragraphs, no wrap keeps each line whole.
     // A turned box (angle in degrees clockwise, 0 for level) turns about its centre.
     void text_box(const box& at, const std::vector<std::vector<run>>& paragraphs, bool wrap,
-                  double angle = 0) {
+                  double angle = 0, const paragraph_look& look = {}) {
         const std::string id = std::to_string(next_id_++);
         shapes_ += "<p:sp><p:nvSpPr><p:cNvPr id=\"" + id + "\" name=\"TextBox " + id +
                    "\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr>" +
@@ -58,10 +80,10 @@ public:
                    "\" lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" rtlCol=\"0\"><a:noAutofit/>"
                    "</a:bodyPr><a:lstStyle/>";
         for (const auto& runs : paragraphs) {
-            shapes_ += "<a:p>";
+            shapes_ += "<a:p>" + paragraph_properties(look);
             for (const auto& r : runs)
                 if (!r.text.empty())
-                    shapes_ += run_xml(r);
+                    shapes_ += run_xml(r, look.scale);
             shapes_ += "</a:p>";
         }
         shapes_ += "</p:txBody></p:sp>";
@@ -117,25 +139,81 @@ std::vector<run> with_marker(const paragraph& p) {
     return runs;
 }
 
-void editable_text(slide_builder& slide, const page_layout& page) {
-    for (const auto& b : page.blocks) {
-        if (b.type == block::kind::paragraph) {
-            slide.text_box(widened(b.text.area, b.text.size), {with_marker(b.text)}, true);
+// Editable slides name the office family of each font's kind, as editable Word files do: the
+// PDF's own fonts are seldom on the machine that opens the file, and an office replaces an
+// unknown name with a wide face.
+std::vector<run> office_named(std::vector<run> runs) {
+    for (auto& r : runs)
+        r.font = office_font(r);
+    return runs;
+}
+
+box cell_box(const table& t, const table_cell& cell) {
+    return {t.col_edges[cell.col], t.row_edges[cell.row],
+            t.col_edges[std::min(cell.col + cell.col_span, t.cols())],
+            t.row_edges[std::min(cell.row + cell.row_span, t.rows())]};
+}
+
+// Paragraphs and table cells as text boxes that keep out of each other's way
+// (slide_text_fit.h); each cell keeps its place in the table.
+void editable_text(slide_builder& slide, const page_layout& page, bool ends_joined) {
+    std::vector<slide_text> texts;
+    std::vector<std::vector<std::vector<run>>> contents;
+    const auto apart = lines_apart(page, ends_joined);
+    for (size_t k = 0; k < page.blocks.size(); ++k) {
+        const auto& b = page.blocks[k];
+        if (!apart[k].empty()) {
+            for (size_t l : apart[k]) {
+                const auto& line = page.lines[l];
+                texts.push_back({line.area, alignment::left, line.size, 1, false,
+                                 likely_widening(office_named(line.runs))});
+                contents.push_back({office_named(line.runs)});
+            }
+        } else if (b.type == block::kind::paragraph) {
+            const auto& p = b.text;
+            texts.push_back({p.area, p.align, p.size, std::max(1, p.line_count), false,
+                             likely_widening(office_named(p.runs))});
+            contents.push_back({office_named(with_marker(p))});
         } else if (b.type == block::kind::table) {
-            const auto& t = b.grid;
-            for (const auto& cell : t.cells) {
+            for (const auto& cell : b.grid.cells) {
                 if (cell.paragraphs.empty())
                     continue;
-                const box at{t.col_edges[cell.col], t.row_edges[cell.row],
-                             t.col_edges[std::min(cell.col + cell.col_span, t.cols())],
-                             t.row_edges[std::min(cell.row + cell.row_span, t.rows())]};
-                std::vector<std::vector<run>> paragraphs;
+                texts.push_back({cell_box(b.grid, cell), alignment::left, 0, 1, true});
+                contents.emplace_back();
                 for (const auto& p : cell.paragraphs)
-                    paragraphs.push_back(p.runs);
-                slide.text_box(at, paragraphs, true);
+                    contents.back().push_back(office_named(p.runs));
             }
         }
     }
+    // Running heads, feet and footnotes stand where they stood.
+    for (const auto* rows : {&page.head, &page.foot})
+        for (const auto& row : *rows)
+            for (const auto& line : row) {
+                texts.push_back({line.area, alignment::left, line.size, 1, false,
+                                 likely_widening(office_named(line.runs))});
+                contents.push_back({office_named(line.runs)});
+            }
+    for (const auto& note : page.notes) {
+        texts.push_back({note.area, note.align, note.size, std::max(1, note.line_count), false,
+                         likely_widening(office_named(note.runs))});
+        contents.push_back({office_named(note.runs)});
+    }
+    // Lines on no block: the start of a paragraph the page before took in.
+    std::vector<box> areas;
+    for (const auto& t : texts)
+        areas.push_back(t.area);
+    for (const auto& b : page.blocks)
+        areas.push_back(b.area());
+    for (size_t l : lines_outside(page, areas)) {
+        const auto& line = page.lines[l];
+        texts.push_back({line.area, alignment::left, line.size, 1, false,
+                         likely_widening(office_named(line.runs))});
+        contents.push_back({office_named(line.runs)});
+    }
+    const auto fits = fit_slide_text(texts, page.width, page.height);
+    for (size_t i = 0; i < texts.size(); ++i)
+        slide.text_box(fits[i].frame, contents[i], true, 0,
+                       {texts[i].align, fits[i].scale, fits[i].pitch});
 }
 
 // Relationship rId<k + 2> of a slide is its k-th image.
@@ -173,7 +251,7 @@ bool add_slides(zip_writer& zip, const std::vector<page_layout>& pages, bool kee
             for (const auto& b : page.blocks)
                 if (b.type == block::kind::picture && !add_picture(b.image.png, b.image.area))
                     return false;
-            editable_text(slide, page);
+            editable_text(slide, page, i + 1 < pages.size() && pages[i + 1].continues);
         }
         if (!zip.add("ppt/slides/slide" + n + ".xml", slide.xml()) ||
             !zip.add("ppt/slides/_rels/slide" + n + ".xml.rels", slide_relationships(images)))
