@@ -28,6 +28,10 @@ public:
             else if (b.type == block::kind::table)
                 table_rows(b.grid);
         }
+        // Footnotes are text of the page: under its blocks, as at the page's foot. Running heads
+        // and page numbers say nothing in a sheet and stay out.
+        for (const auto& note : p.notes)
+            text_row(note);
     }
 
     void finish() {

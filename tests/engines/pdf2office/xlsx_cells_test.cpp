@@ -1,6 +1,6 @@
 // Tables in the Excel output, measured as a reader would: each cell of the source table holds its
 // text at its row and column of the sheet (the table found by its first cell), and a cell that
-// spans columns or rows of the grid is one merged range.
+// spans columns or rows of the grid is one merged range. Footnotes stay in the sheet.
 #include <cmath>
 #include <map>
 #include <regex>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf2office/cell_value.h"
+#include "pdf2office/office_writers.h"
 #include "pdf2office/pdf2office.h"
 #include "pdf_writer.h"
 #include "sample_pdf.h"
@@ -327,6 +328,32 @@ TEST(ExcelTables, TwoPlainRowsOfTwoPiecesStayText) {
               pdf2office::kConverted);
     for (const auto& [at, text] : read_sheet(dir.path() / "plain.xlsx").values)
         EXPECT_EQ(at.second, 0) << text;
+}
+
+// A footnote that the page analysis took out of the page's text (Word gets it as a footnote) is
+// still text of the sheet: a row under the page's body, before the next page.
+TEST(ExcelTables, FootnotesAreRowsUnderThePageText) {
+    const auto paragraph_of = [](const std::string& text) {
+        pdf2office::paragraph p;
+        p.runs.push_back({text, "Helvetica", 10});
+        return p;
+    };
+    std::vector<pdf2office::page_layout> pages(2);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pages[i].number = static_cast<int>(i + 1);
+        pdf2office::block body;
+        body.text = paragraph_of("Body of page " + std::to_string(i + 1));
+        pages[i].blocks.push_back(body);
+    }
+    pages[0].notes.push_back(paragraph_of("1 The note that explains it."));
+    test_support::temp_dir dir;
+    std::string error;
+    ASSERT_TRUE(pdf2office::write_xlsx(pages, true, dir.path() / "notes.xlsx", error)) << error;
+    std::vector<std::string> column;
+    for (const auto& [at, text] : read_sheet(dir.path() / "notes.xlsx").values)
+        column.push_back(text);
+    EXPECT_EQ(column, (std::vector<std::string>{"Body of page 1", "1 The note that explains it.",
+                                                "Body of page 2"}));
 }
 
 } // namespace
