@@ -21,6 +21,9 @@ constexpr const char* kHead = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"
                               "header,footer,aside.notes{color:dimgray;font-size:smaller}\n"
                               "aside.notes{border-top:1px solid silver;margin-top:1em}\n"
                               "span.gap{display:inline-block;width:2em}\n"
+                              "div.slide{position:relative;padding:0;background-size:100% 100%;"
+                              "background-repeat:no-repeat}\n"
+                              "div.slide>*{position:absolute;margin:0}\n"
                               "</style>\n</head>\n<body>\n";
 
 std::string points(double value) {
@@ -230,16 +233,76 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
+namespace {
+
+// A piece of a slide's text at its place, a little wider than on the page: the browser's font may
+// set it longer.
+std::string placed(const box& at, double size) {
+    return " style=\"left:" + points(at.x0) + ";top:" + points(at.y0) +
+           ";width:" + points(at.width() * 1.15 + size) + "\"";
+}
+
+std::string marked(const paragraph& p) {
+    if (p.kind == paragraph_kind::bullet_item)
+        return "\u2022 ";
+    if (p.kind == paragraph_kind::numbered_item)
+        return std::to_string(p.level) + ". ";
+    return {};
+}
+
+// A slide: its decorations and pictures are one picture behind the text, and each block stands at
+// its place over it, in reading order (text drawn light on a dark bar stays readable).
+void slide_html(const page_layout& page, std::string& out) {
+    out += "<div id=\"page" + std::to_string(page.number) +
+           "\" class=\"page slide\" style=\"width:" + points(page.width) +
+           ";height:" + points(page.height) + ";background-image:url(data:image/png;base64," +
+           base64(page.background_png) + ")\">\n";
+    const auto line = [&out](const text_line& l) {
+        out += "<p" + placed(l.area, l.size) + ">" + runs_html(l.runs) + "</p>\n";
+    };
+    for (const auto& row : page.head)
+        for (const auto& l : row)
+            line(l);
+    for (const auto& b : page.blocks) {
+        if (b.type == block::kind::paragraph) {
+            const auto& p = b.text;
+            const std::string tag = p.kind == paragraph_kind::heading
+                                        ? "h" + std::to_string(std::clamp(p.level, 1, 6))
+                                        : "p";
+            out += "<" + tag + placed(p.area, p.size) + ">" + xml_escape(marked(p)) +
+                   runs_html(p.runs) + "</" + tag + ">\n";
+        } else if (b.type == block::kind::table) {
+            for (const auto& c : b.grid.cells) {
+                const box at{b.grid.col_edges[c.col], b.grid.row_edges[c.row],
+                             b.grid.col_edges[std::min(c.col + c.col_span, b.grid.cols())],
+                             b.grid.row_edges[std::min(c.row + c.row_span, b.grid.rows())]};
+                out += "<p" + placed(at, 0) + ">";
+                for (size_t i = 0; i < c.paragraphs.size(); ++i)
+                    out += (i ? "<br>" : "") + runs_html(c.paragraphs[i].runs);
+                out += "</p>\n";
+            }
+        }
+    }
+    for (const auto& note : page.notes)
+        out += "<p" + placed(note.area, note.size) + ">" + runs_html(note.runs) + "</p>\n";
+    for (const auto& row : page.foot)
+        for (const auto& l : row)
+            line(l);
+    out += "</div>\n";
+}
+
+} // namespace
+
 std::string html_document(const std::vector<page_layout>& pages) {
     std::string out = kHead;
     for (const auto& page : pages) {
+        if (!page.background_png.empty()) {
+            slide_html(page, out);
+            continue;
+        }
         out += "<div id=\"page" + std::to_string(page.number) +
                "\" class=\"page\" style=\"width:" + points(page.width) +
                ";min-height:" + points(page.height) + "\">\n";
-        // A slide's decorations and pictures are one picture, the text under it.
-        if (!page.background_png.empty())
-            out += "<p><img alt=\"\" style=\"width:" + points(page.width) +
-                   "\" src=\"data:image/png;base64," + base64(page.background_png) + "\"></p>\n";
         furniture_html(page.head, "header", out);
         {
             page_writer writer(out);

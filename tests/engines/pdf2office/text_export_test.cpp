@@ -57,6 +57,25 @@ TEST(TextExport, RunningHeadsPageNumbersAndFootnotesStayOnTheirPage) {
                     "User Guide\n\nBody of page 3\n\n3\n\f");
 }
 
+// A slide's text stands at its place over the slide's picture: text drawn white on its title bar
+// stays readable.
+TEST(TextExport, SlidesInHtmlPlaceTheirTextOverTheSlidesPicture) {
+    test_support::temp_dir dir;
+    pdf2office_test::write_slides(dir.path() / "s.pdf", {"first point", "second point"});
+    std::string html, message;
+    ASSERT_EQ(pdf2office::export_text(dir.path() / "s.pdf", text_format::html, {}, html, message),
+              pdf2office::kConverted);
+    EXPECT_EQ(pdf2office_test::count_of(html, "class=\"page slide\""), 2u);
+    EXPECT_EQ(pdf2office_test::count_of(html, "background-image:url(data:image/png;base64,iVBOR"),
+              2u);
+    EXPECT_EQ(pdf2office_test::count_of(html, "<img"), 0u) << "the picture is in the background";
+    const auto title = html.find("Slide 1");
+    ASSERT_NE(title, std::string::npos);
+    EXPECT_LT(title, html.find("first point"));
+    EXPECT_NE(html.rfind("<p style=\"left:12.0pt;top:", html.find("first point")),
+              std::string::npos);
+}
+
 TEST(TextExport, FailuresHaveTheConvertersCodes) {
     test_support::temp_dir dir;
     engines_test::write_pdf(dir.path() / "one.pdf", {page_content().text(72, 100, 10, "One")});
