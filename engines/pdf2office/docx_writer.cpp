@@ -445,11 +445,11 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
         if (b.type != block::kind::paragraph)
             continue;
         for (auto& r : b.text.runs) {
-            if (r.text != mark || r.size >= 0.85 * b.text.size)
+            if (r.text != mark || r.size >= 0.85 * std::max(b.text.size, note.size))
                 continue;
             r.text = kNoteRef + std::to_string(notes_.size() + 2);
             auto body = note.runs;
-            if (body.front().text == mark)
+            if (body.front().text.find_first_not_of(' ', mark.size()) == std::string::npos)
                 body.erase(body.begin());
             else
                 body.front().text.erase(0, mark.size());

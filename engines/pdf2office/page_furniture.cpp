@@ -50,6 +50,26 @@ std::vector<std::vector<text_line>> rows_of(std::vector<text_line> lines) {
     return rows;
 }
 
+bool mark_char(int c) {
+    static const int kMarks[] = {'*', 0x2217, 0x2020, 0x2021, 0xA7, 0xB6, 0x2016, 0xB9, 0xB2, 0xB3};
+    return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+// A line that opens a footnote: a mark set smaller than the note's text (or alone on a line of
+// its own, smaller than the page's text), or a note symbol.
+bool opens_note(const text_line& line, double body) {
+    if (line.runs.empty())
+        return false;
+    const auto& first = line.runs.front();
+    const int c = first_char(first.text);
+    if (mark_char(c))
+        return true;
+    const bool short_mark = c > 0 && c < 128 && std::isalnum(c) && first.text.size() <= 3;
+    if (line.runs.size() == 1)
+        return short_mark && line.size < 0.7 * body;
+    return short_mark && first.size < 0.85 * line.size;
+}
+
 // Takes the row or two of lines nearest the top (or bottom) edge when white space sets them
 // apart from the rest of the page's text and they stand in the outer band of the page.
 std::vector<text_line> take_band(std::vector<text_line>& lines, double height, bool top) {
@@ -82,6 +102,11 @@ std::vector<text_line> take_band(std::vector<text_line>& lines, double height, b
     }
     if (taken == order.size())
         return {};
+    // A footnote at the foot of a page without a page number is no running foot.
+    const double body = text_size(lines);
+    for (size_t k = 0; k < taken; ++k)
+        if (!top && opens_note(lines[order[k]], body))
+            return {};
     std::vector<bool> in_band(lines.size(), false);
     for (size_t k = 0; k < taken; ++k)
         in_band[order[k]] = true;
@@ -90,23 +115,6 @@ std::vector<text_line> take_band(std::vector<text_line>& lines, double height, b
         (in_band[i] ? band : rest).push_back(std::move(lines[i]));
     lines = std::move(rest);
     return band;
-}
-
-bool mark_char(int c) {
-    static const int kMarks[] = {'*', 0x2217, 0x2020, 0x2021, 0xA7, 0xB6, 0x2016, 0xB9, 0xB2, 0xB3};
-    return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
-}
-
-// A line that opens a footnote: a mark set smaller than the note's text, or a note symbol.
-bool opens_note(const text_line& line) {
-    if (line.runs.empty())
-        return false;
-    const auto& first = line.runs.front();
-    const int c = first_char(first.text);
-    if (mark_char(c))
-        return true;
-    return c > 0 && c < 128 && std::isalnum(c) && first.text.size() <= 3 &&
-           first.size < 0.85 * line.size && line.runs.size() > 1;
 }
 
 // Small type at the foot of the text, the first of it opening a note, white above it.
@@ -125,7 +133,7 @@ std::vector<text_line> take_notes(std::vector<text_line>& lines, double height) 
         if (l.size > kNoteSize * body || l.area.y0 < height * kNoteBottom)
             break;
         count = k + 1;
-        if (opens_note(l))
+        if (opens_note(l, body))
             opening = count;
     }
     if (opening == 0 || opening == order.size())
@@ -192,8 +200,11 @@ void take_furniture(std::vector<text_line>& lines, page_layout& page) {
     for (auto& p : paragraphs_of(take_notes(lines, page.height))) {
         if (!page.notes.empty() && note_mark(p).empty()) {
             auto& into = page.notes.back();
-            join_line_text(into.runs.back().text, p.runs.front().text);
-            into.runs.insert(into.runs.end(), p.runs.begin() + 1, p.runs.end());
+            auto& last = into.runs.back().text;
+            if (join_of(last, p.runs.front().text) == line_join::space && last.back() != ' ')
+                last += ' ';
+            into.runs.insert(into.runs.end(), p.runs.begin(), p.runs.end());
+            into.size = std::max(into.size, p.size); // a mark alone on its line is smaller
             into.area.add(p.area);
             into.last_baseline = p.last_baseline;
             into.line_count += p.line_count;
@@ -264,8 +275,11 @@ std::string note_mark(const paragraph& note) {
             ++len;
         return first.text.substr(0, len);
     }
-    if (first.size < 0.85 * note.size && first.text.size() <= 3 && note.runs.size() > 1)
-        return first.text;
+    std::string mark = first.text;
+    while (!mark.empty() && mark.back() == ' ')
+        mark.pop_back();
+    if (first.size < 0.85 * note.size && !mark.empty() && mark.size() <= 3 && note.runs.size() > 1)
+        return mark;
     return {};
 }
 
