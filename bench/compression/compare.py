@@ -4,7 +4,8 @@ The corpus is Debian's documentation, installed with apt-get when a file is miss
 Each document is listed with the share of its bytes that images take (shares.py), which decides
 its group: "image-heavy" means images are most of the file's bytes (50% or more), "text with
 pictures" that they are a fifth to a half, "text" the rest. Each output is checked with
-`qpdf --check`; a document that cannot be found is reported and skipped. Prints one row per
+`qpdf --check` ("invalid" when it fails or is missing); a document that cannot be found is
+reported and skipped. Prints one row per
 document and the medians of the savings for each group."""
 import os
 import statistics
@@ -55,13 +56,21 @@ def install(documents):
         run(["apt-get", "install", "-y", "--no-install-recommends"] + missing)
 
 
+def convert(args, output):
+    """Runs kalpora-convert; once more when it fails (a workbench started meanwhile on the same
+    machine ends every running conversion service)."""
+    for _ in range(2):
+        if run(args) == 0 and os.path.exists(output):
+            return
+
+
 def checked_size(path):
     if not os.path.exists(path) or run(["qpdf", "--check", path]) not in (0, 3):
         return None
     return os.path.getsize(path)
 
 
-def measure(convert, work, source):
+def measure(program, work, source):
     if not os.path.exists(source):
         print(f"missing: {source}", file=sys.stderr)
         return None
@@ -71,8 +80,9 @@ def measure(convert, work, source):
         "advanced": stem + "-advanced.pdf",
         "ebook": stem + "-ebook.pdf",
     }
-    run([convert, "compress", "-o", outputs["normal"], source])
-    run([convert, "compress", "--advanced", "--quality", "50", "-o", outputs["advanced"], source])
+    convert([program, "compress", "-o", outputs["normal"], source], outputs["normal"])
+    convert([program, "compress", "--advanced", "--quality", "50", "-o", outputs["advanced"], source],
+            outputs["advanced"])
     run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
          "-dPDFSETTINGS=/ebook", "-sOutputFile=" + outputs["ebook"], source])
     size, parts = shares(source)
@@ -101,10 +111,10 @@ def show(title, rows):
 
 
 def main():
-    convert, work = sys.argv[1], sys.argv[2]
+    program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
     install(DOCUMENTS)
-    rows = [r for r in (measure(convert, work, path) for _, path in DOCUMENTS) if r]
+    rows = [r for r in (measure(program, work, path) for _, path in DOCUMENTS) if r]
     for title, low, high in GROUPS:
         show(title, [r for r in rows if low <= r["images"] < high])
 

@@ -191,26 +191,37 @@ struct encoding {
     std::size_t size() const { return data ? data->getSize() : 0; }
 };
 
-// Flate, with PNG predictors or without, whichever is smaller: predictors chosen row by row
-// suit photographs and gradients, but lose to plain Flate on many drawings and screenshots.
-encoding lossless(const raster& image) {
-    encoding best;
-    for (const bool predict : {false, true}) {
-        auto flate = flate_image_samples(image.pixels.data(), image.pixels.size(), image.width,
-                                         image.components, 8, predict);
-        if (!best.data || flate.data->getSize() < best.size())
-            best = encoding{flate.data, "/FlateDecode",
-                            predict ? flate.decode_parms : QPDFObjectHandle::newNull(), image.width,
-                            image.height};
-    }
-    return best;
+encoding flate_encoding(const raster& image, bool predict) {
+    auto flate = flate_image_samples(image.pixels.data(), image.pixels.size(), image.width,
+                                     image.components, 8, predict);
+    return encoding{flate.data, "/FlateDecode",
+                    predict ? flate.decode_parms : QPDFObjectHandle::newNull(), image.width,
+                    image.height};
 }
 
-std::size_t quick_flate_size(const raster& image) {
-    const flate_level quick(Z_DEFAULT_COMPRESSION);
-    return flate_image_samples(image.pixels.data(), image.pixels.size(), image.width,
-                               image.components, 8, false)
-        .data->getSize();
+// Flate, with PNG predictors or without, whichever is smaller (predictors chosen row by row suit
+// photographs and gradients, but lose to plain Flate on many drawings and screenshots), or
+// nothing when it cannot come near `rival`'s size. Flate's best level is slow on large images:
+// the choice is made at the default level, and only a candidate within 10% of the rival is
+// written again at the level in force.
+std::optional<encoding> lossless(const raster& image, const std::optional<encoding>& rival) {
+    std::optional<encoding> best;
+    bool predicted = false;
+    {
+        const flate_level quick(Z_DEFAULT_COMPRESSION);
+        best = flate_encoding(image, false);
+        if (rival && best->size() >= rival->size() * 13 / 10)
+            return std::nullopt;
+        if (auto with_predictors = flate_encoding(image, true);
+            with_predictors.size() < best->size()) {
+            best = with_predictors;
+            predicted = true;
+        }
+    }
+    if (!rival || best->size() < rival->size() * 11 / 10)
+        if (auto tighter = flate_encoding(image, predicted); tighter.size() < best->size())
+            best = tighter;
+    return best;
 }
 
 // The resampled and re-encoded versions of an 8-bit grey or RGB image (or soft mask): the
@@ -259,11 +270,9 @@ std::optional<encoding> reencoded_image(QPDFObjectHandle image, const image_plac
             best = encoding{jpeg, "/DCTDecode", QPDFObjectHandle::newNull(), scaled.width,
                             scaled.height};
     }
-    // Lossless at the new size (at the old size the original is the lossless version). Flate at
-    // its best level is slow on large images: only tried where a quick Flate comes near the JPEG.
-    if (resized && (!best || quick_flate_size(scaled) < best->size() * 13 / 10)) {
-        auto flate = lossless(scaled);
-        if (!best || flate.size() < best->size())
+    // Lossless at the new size (at the old size the original is the lossless version).
+    if (resized) {
+        if (auto flate = lossless(scaled, best); flate && (!best || flate->size() < best->size()))
             best = flate;
     }
     return best;
