@@ -489,9 +489,13 @@ void document_builder::flowing_paragraph(paragraph p, bool page_break, double le
     body_ += "<w:p><w:pPr>" + list_props(p);
     if (page_break)
         body_ += "<w:pageBreakBefore/>";
-    if (leader)
-        body_ += "<w:tabs><w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"" +
-                 twips(text_width - 1) + "\"/></w:tabs>";
+    // A piece at the right edge after the one gap of its row (a page number): a right tab stop.
+    const std::string text = p.text();
+    const bool to_right = !leader && std::count(text.begin(), text.end(), '\t') == 1 &&
+                          p.area.x1 > left + text_width - (2 * size);
+    if (leader || to_right)
+        body_ += "<w:tabs><w:tab w:val=\"right\"" + std::string(leader ? " w:leader=\"dot\"" : "") +
+                 " w:pos=\"" + twips(text_width - indent - 1) + "\"/></w:tabs>";
     body_ += "<w:spacing w:before=\"" + twips(before) + "\" w:after=\"0\" w:line=\"" + twips(line) +
              "\" w:lineRule=\"atLeast\"/>";
     if (indent > 0)

@@ -6,6 +6,7 @@
 #include "pdf2office/contents_entries.h"
 #include "pdf2office/page_furniture.h"
 #include "pdf2office/paragraphs.h"
+#include "pdf2office/pdf_reader.h"
 #include "pdf2office/reading_order.h"
 
 namespace pdf2office {
@@ -28,8 +29,9 @@ block table_block(table_cells_text&& found) {
     return b;
 }
 
-void flush_text(std::vector<text_line>& pending, std::vector<block>& blocks, bool code_apart) {
-    for (auto& p : paragraphs_of(pending, code_apart)) {
+void flush_text(std::vector<text_line>& pending, std::vector<block>& blocks, bool code_apart,
+                bool slide) {
+    for (auto& p : paragraphs_of(pending, code_apart, slide)) {
         block b;
         b.text = std::move(p);
         blocks.push_back(std::move(b));
@@ -102,6 +104,7 @@ page_layout analyse_page(raw_page raw) {
     page.background_png = std::move(raw.background_png);
 
     const bool code_apart = proportional_body(raw.lines);
+    const bool slide = landscape(raw.width, raw.height);
     auto lines = std::move(raw.lines);
     take_furniture(lines, page);
     join_contents_entries(lines);
@@ -129,7 +132,7 @@ page_layout analyse_page(raw_page raw) {
                 pending.push_back(std::move(lines[i]));
                 continue;
             }
-            flush_text(pending, page.blocks, code_apart);
+            flush_text(pending, page.blocks, code_apart, slide);
             if (i < first_image) {
                 page.blocks.push_back(table_block(std::move(tables[i - first_table])));
             } else {
@@ -139,7 +142,7 @@ page_layout analyse_page(raw_page raw) {
                 page.blocks.push_back(std::move(b));
             }
         }
-        flush_text(pending, page.blocks, code_apart);
+        flush_text(pending, page.blocks, code_apart, slide);
         for (size_t k = first_block; k < page.blocks.size(); ++k) {
             page.blocks[k].region = columns[g].first;
             page.blocks[k].column = columns[g].second;

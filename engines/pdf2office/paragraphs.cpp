@@ -89,7 +89,16 @@ alignment alignment_of(const paragraph& p, double left, double right) {
     return alignment::left;
 }
 
-void append_line(paragraph& p, const text_line& line) {
+// Pieces of one row, cut apart at a wide gap (a heading's number and title, an entry and its
+// page number, columns of code): one line of one paragraph.
+bool same_row(const text_line& prev, const text_line& next) {
+    const double em = std::max(1.0, std::max(prev.size, next.size));
+    return std::fabs(next.baseline - prev.baseline) < 0.3 * em &&
+           next.area.x0 >= prev.area.x1 - 0.5;
+}
+
+// row_before: the piece left of `line` on its row, when the line goes on that row.
+void append_line(paragraph& p, const text_line& line, const text_line* row_before = nullptr) {
     if (p.runs.empty()) {
         p.runs = line.runs;
         p.area = line.area;
@@ -98,13 +107,24 @@ void append_line(paragraph& p, const text_line& line) {
         p.first_baseline = p.last_baseline = line.baseline;
         return;
     }
+    auto& last = p.runs.back().text;
+    if (row_before) {
+        // A wide gap stays a tab; a narrow one is a word space.
+        const double em = std::max(1.0, line.size);
+        if (line.area.x0 - row_before->area.x1 > 3 * em)
+            last += '\t';
+        else if (!last.empty() && last.back() != ' ')
+            last += ' ';
+        p.runs.insert(p.runs.end(), line.runs.begin(), line.runs.end());
+        p.area.add(line.area);
+        return;
+    }
     // The mean step; lines in another column or out of order have no say.
     const double step = line.baseline - p.last_baseline;
     if (step > 0 && step < 3 * std::max(1.0, p.size)) {
         p.pitch = p.pitch > 0 ? p.pitch + ((step - p.pitch) / p.line_count) : step;
     }
     p.last_baseline = line.baseline;
-    auto& last = p.runs.back().text;
     const auto join = join_of(last, line.runs.empty() ? "" : line.runs.front().text);
     if (join == line_join::drop_hyphen)
         last.pop_back();
@@ -254,7 +274,8 @@ void join_across_pages(std::vector<page_layout>& pages) {
 
 } // namespace
 
-std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart) {
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart,
+                                     bool rows_apart) {
     std::vector<paragraph> out;
     const double pitch = median_pitch(lines);
     double right = 0;
@@ -265,15 +286,16 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
         if (lines[i].runs.empty())
             continue;
         const bool code = code_apart && lines[i].monospace();
-        if (out.empty() || code || out.back().preformatted ||
-            starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start)) {
+        const bool row = !rows_apart && !out.empty() && same_row(lines[i - 1], lines[i]);
+        if (!row && (out.empty() || code || out.back().preformatted ||
+                     starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start))) {
             out.emplace_back();
             out.back().preformatted = code;
             item_start = match_list_marker(lines[i].text()).kind != list_marker::none;
-        } else {
+        } else if (!row) {
             item_start = false;
         }
-        append_line(out.back(), lines[i]);
+        append_line(out.back(), lines[i], row ? &lines[i - 1] : nullptr);
     }
     double left = right;
     for (const auto& l : lines)

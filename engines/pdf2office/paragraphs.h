@@ -13,7 +13,10 @@ namespace pdf2office {
 // next line's first word would have fitted.
 // With code_apart, each line set in a monospaced font is a preformatted paragraph of its own:
 // a line of a code listing in a document whose text is set in a proportional font.
-std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart = false);
+// Pieces of one row cut apart at wide gaps go on one line of one paragraph (a tab for a wide
+// gap) unless rows_apart: a slide's pieces stand where they stand.
+std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool code_apart = false,
+                                     bool rows_apart = false);
 
 // Settles which of the pages' head, foot and note candidates are furniture (the others go back
 // into the blocks), joins paragraphs that a column or page end cut in two, then sets heading kinds
