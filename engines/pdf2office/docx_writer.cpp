@@ -444,10 +444,21 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
     for (auto& b : blocks) {
         if (b.type != block::kind::paragraph)
             continue;
-        for (auto& r : b.text.runs) {
-            if (r.text != mark || r.size >= 0.85 * std::max(b.text.size, note.size))
+        auto& runs = b.text.runs;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            auto& r = runs[k];
+            // The mark, and the word space after it, set smaller than the text around.
+            if (!r.text.starts_with(mark) ||
+                r.text.find_first_not_of(' ', mark.size()) != std::string::npos ||
+                r.size >= 0.85 * std::max(b.text.size, note.size))
                 continue;
+            const std::string space = r.text.substr(mark.size());
             r.text = kNoteRef + std::to_string(notes_.size() + 2);
+            if (!space.empty()) {
+                run blank = r;
+                blank.text = space;
+                runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(k) + 1, blank);
+            }
             auto body = note.runs;
             if (body.front().text.find_first_not_of(' ', mark.size()) == std::string::npos)
                 body.erase(body.begin());
