@@ -278,9 +278,15 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
                                      bool rows_apart) {
     std::vector<paragraph> out;
     const double pitch = median_pitch(lines);
-    double right = 0;
+    // The column's right edge: where most full lines end, so one overfull line (a long word
+    // sticking out into the margin) does not make every other line look short.
+    std::vector<double> ends;
     for (const auto& l : lines)
-        right = std::max(right, l.area.x1);
+        if (!l.runs.empty())
+            ends.push_back(l.area.x1);
+    std::sort(ends.begin(), ends.end());
+    const double full = ends.empty() ? 0 : ends[ends.size() * 8 / 10];
+    const double right = ends.empty() ? 0 : ends.back();
     bool item_start = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].runs.empty())
@@ -288,7 +294,7 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
         const bool code = code_apart && lines[i].monospace();
         const bool row = !rows_apart && !out.empty() && same_row(lines[i - 1], lines[i]);
         if (!row && (out.empty() || code || out.back().preformatted ||
-                     starts_paragraph(lines[i - 1], lines[i], pitch, right, item_start))) {
+                     starts_paragraph(lines[i - 1], lines[i], pitch, full, item_start))) {
             out.emplace_back();
             out.back().preformatted = code;
             item_start = match_list_marker(lines[i].text()).kind != list_marker::none;

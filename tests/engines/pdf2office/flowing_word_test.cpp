@@ -115,6 +115,21 @@ TEST_F(FlowingWord, TableCutByThePageEndIsOneTableWithItsHeaderRowOnce) {
     EXPECT_LT(document.find(">lambda<"), document.find(">mu<"));
 }
 
+// One overfull line sticking out into the margin leaves the other lines of its paragraph full.
+TEST_F(FlowingWord, OverfullLineDoesNotCutItsParagraphIntoLines) {
+    page_content page;
+    const std::string full = "word word word word word word word word word word";
+    for (int line = 0; line < 8; ++line)
+        page.text(72, 100 + (12 * line), 10,
+                  line == 3   ? full + " overfull"
+                  : line == 7 ? std::string("word end.")
+                              : full,
+                  "F5");
+    const auto document = zip_member(convert({page}), "word/document.xml");
+    EXPECT_EQ(count_of(document, "<w:p>"), 1u);
+    EXPECT_NE(document.find("overfull word word"), std::string::npos);
+}
+
 TEST(PageFurniture, PageNumberTexts) {
     for (const char* yes : {"12", "xiv", "- 3 -", "Page 3", "3 / 10", "3 of 10", "page 7"})
         EXPECT_TRUE(pdf2office::page_number_text(yes)) << yes;
