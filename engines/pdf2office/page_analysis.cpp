@@ -106,7 +106,7 @@ page_layout analyse_page(raw_page raw) {
     const bool code_apart = proportional_body(raw.lines);
     const bool slide = landscape(raw.width, raw.height);
     auto lines = std::move(raw.lines);
-    take_furniture(lines, page);
+    take_furniture(lines, raw.rules, page);
     join_contents_entries(lines);
     auto tables = take_ruled_tables(raw.rules, lines);
     for (auto& t : take_aligned_tables(lines, raw.width, raw.rules))

@@ -12,7 +12,8 @@
 namespace pdf2office {
 namespace {
 
-constexpr double kBand = 0.25;      // of the page height: where heads and feet stand
+constexpr double kHeadBand = 0.15;  // of the page height: where heads stand
+constexpr double kFootBand = 0.25;  // and feet (a letter page's layout printed on A4 ends high)
 constexpr size_t kBandRows = 2;     // rows of a head or a foot, at most
 constexpr double kApart = 1.0;      // sizes of white between furniture and text, at least
 constexpr double kNoteSize = 0.85;  // footnotes are set this much smaller than the text, at most
@@ -72,7 +73,20 @@ bool opens_note(const text_line& line, double body) {
 
 // Takes the row or two of lines nearest the top (or bottom) edge when white space sets them
 // apart from the rest of the page's text and they stand in the outer band of the page.
-std::vector<text_line> take_band(std::vector<text_line>& lines, double height, bool top) {
+// A horizontal rule above the line and one below it, both reaching across it: a table's row.
+bool between_rules(const text_line& line, const std::vector<rule_segment>& rules) {
+    bool above = false, below = false;
+    for (const auto& r : rules) {
+        if (!r.horizontal || r.area.x0 > line.area.cx() || r.area.x1 < line.area.cx())
+            continue;
+        above = above || r.area.cy() <= line.area.cy();
+        below = below || r.area.cy() > line.area.cy();
+    }
+    return above && below;
+}
+
+std::vector<text_line> take_band(std::vector<text_line>& lines,
+                                 const std::vector<rule_segment>& rules, double height, bool top) {
     std::vector<size_t> order;
     for (size_t i = 0; i < lines.size(); ++i)
         if (!lines[i].turned())
@@ -93,7 +107,8 @@ std::vector<text_line> take_band(std::vector<text_line>& lines, double height, b
             break; // white space: the rest is the page's text
         if (!same_row && ++rows > kBandRows)
             return {};
-        if ((top ? l.area.y1 : height - l.area.y0) > kBand * height)
+        if ((top ? l.area.y1 : height - l.area.y0) > (top ? kHeadBand : kFootBand) * height ||
+            between_rules(l, rules))
             return {};
         row_baseline = same_row ? row_baseline : l.baseline;
         edge = std::max(edge, inner(l));
@@ -191,11 +206,12 @@ void put_back(page_layout& page, std::vector<std::vector<text_line>>& rows, bool
 
 } // namespace
 
-void take_furniture(std::vector<text_line>& lines, page_layout& page) {
+void take_furniture(std::vector<text_line>& lines, const std::vector<rule_segment>& rules,
+                    page_layout& page) {
     if (page.width > page.height * 1.1) // slides keep their text where it is
         return;
-    page.head = rows_of(take_band(lines, page.height, true));
-    page.foot = rows_of(take_band(lines, page.height, false));
+    page.head = rows_of(take_band(lines, rules, page.height, true));
+    page.foot = rows_of(take_band(lines, rules, page.height, false));
     // A note's lines that the paragraph rules set apart go back to the note they continue.
     for (auto& p : paragraphs_of(take_notes(lines, page.height))) {
         if (!page.notes.empty() && note_mark(p).empty()) {

@@ -7,14 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf2office/page_model.h"
+#include "pdf2office/raw_page.h"
 
 namespace pdf2office {
 
 // Moves the lines of the page's top and bottom bands that stand apart from the text into
 // page.head and page.foot (rows of pieces), and footnotes (small type at the foot of the text,
 // starting with a note mark) into page.notes. Only candidates: settle_furniture decides.
-void take_furniture(std::vector<text_line>& lines, page_layout& page);
+// A row between two horizontal rules (a table's row) is never taken.
+void take_furniture(std::vector<text_line>& lines, const std::vector<rule_segment>& rules,
+                    page_layout& page);
 
 // Over the whole document: a band row is furniture when it is a page number or its text (digits
 // aside) comes back on other pages; other rows go back into the blocks, at the top or the foot.
