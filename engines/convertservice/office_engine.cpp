@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -85,6 +86,28 @@ job_result copy_export(const fs::path& exported, const fs::path& partial) {
     return job_result::success();
 }
 
+constexpr std::string_view kScratchPrefix = "kalpora-office-";
+
+// A worker ends without running its destructors (killed with its service, or past a time limit),
+// so its scratch folder stays behind. Each new office removes the folders of workers that are gone.
+void remove_scratch_of_ended_workers(const fs::path& temp) {
+    std::error_code error;
+    for (fs::directory_iterator it(temp, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0)
+            continue;
+        const std::string digits = name.substr(kScratchPrefix.size());
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits.size() > 9)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+    }
+}
+
 } // namespace
 
 struct office_engine::state {
@@ -104,7 +127,9 @@ office_engine::office_engine() : state_(std::make_unique<state>()) {
     state_->office = lok::lok_cpp_init(program.c_str(), engine::file_url(profile).c_str());
     if (state_->office == nullptr)
         state_->failure = "LibreOffice cannot start";
-    state_->scratch = fs::temp_directory_path() / ("kalpora-office-" + std::to_string(::getpid()));
+    const auto temp = fs::temp_directory_path();
+    remove_scratch_of_ended_workers(temp);
+    state_->scratch = temp / (std::string(kScratchPrefix) + std::to_string(::getpid()));
     fs::create_directories(state_->scratch, error);
 }
 
