@@ -800,15 +800,17 @@ std::string document_builder::footnotes() const {
 }
 
 // The pieces of the running heads (or feet) that come back on many pages, each in its place
-// (left, centre, right) and page numbers as a field; pieces that change from page to page, such
-// as section titles, are left out.
+// (left, centre, right) and page numbers as a field. One header serves every page, so a text that
+// changes from page to page in its place (a section title) is left out whole: the title most
+// pages have would stand wrong over the other sections' pages.
 std::string document_builder::furniture_part(const std::vector<page_layout>& pages,
                                              bool head) const {
-    struct slot_text {
+    struct piece_text {
         int pages = 0;
-        std::vector<const text_line*> pieces; // as on the first page it stands on
+        const text_line* first = nullptr; // as on the first page it stands on
     };
-    std::map<std::pair<int, std::string>, slot_text> seen; // slot and text key
+    std::array<std::map<std::string, piece_text>, 3> seen; // per slot: text key (digits aside)
+    std::array<int, 3> with_text{}, with_number{};         // per slot: pages
     int with_band = 0;
     double page_width = 0;
     for (const auto& page : pages) {
@@ -818,62 +820,84 @@ std::string document_builder::furniture_part(const std::vector<page_layout>& pag
         ++with_band;
         page_width = page.width;
         const double left = frame_.left, right = page.width - frame_.right;
-        std::map<int, std::vector<const text_line*>> slots;
+        std::array<std::set<std::string>, 3> keys;
+        std::array<bool, 3> number{};
         for (const auto& row : rows)
             for (const auto& line : row) {
                 const bool centred =
                     std::fabs(line.area.cx() - ((left + right) / 2)) < 0.1 * (right - left);
-                const int slot = centred ? 1 : line.area.x0 < left + (0.3 * (right - left)) ? 0 : 2;
-                slots[slot].push_back(&line);
+                const size_t slot = centred                                        ? 1
+                                    : line.area.x0 < left + (0.3 * (right - left)) ? 0
+                                                                                   : 2;
+                const std::string text = line.text();
+                if (page_number_text(text)) {
+                    number[slot] = true;
+                    continue;
+                }
+                std::string key;
+                for (unsigned char c : text)
+                    if (!std::isdigit(c) && !std::isspace(c))
+                        key += static_cast<char>(c);
+                if (key.empty())
+                    continue;
+                if (keys[slot].insert(key).second) {
+                    auto& entry = seen[slot][key];
+                    ++entry.pages;
+                    if (!entry.first)
+                        entry.first = &line;
+                }
             }
-        for (const auto& [slot, pieces] : slots) {
-            std::string key;
-            for (const auto* piece : pieces) {
-                const std::string text = piece->text();
-                if (page_number_text(text))
-                    key += '\x01';
-                else
-                    for (unsigned char c : text)
-                        if (!std::isdigit(c) && !std::isspace(c))
-                            key += static_cast<char>(c);
-            }
-            auto& entry = seen[{slot, key}];
-            ++entry.pages;
-            if (entry.pieces.empty())
-                entry.pieces = pieces;
+        for (size_t slot = 0; slot < 3; ++slot) {
+            with_text[slot] += keys[slot].empty() ? 0 : 1;
+            with_number[slot] += number[slot] ? 1 : 0;
         }
     }
-    // The text most pages have in each slot, when two pages in five have it at least.
-    std::array<const std::pair<const std::pair<int, std::string>, slot_text>*, 3> chosen{};
-    for (const auto& entry : seen) {
-        auto& slot = chosen[static_cast<size_t>(entry.first.first)];
-        if (entry.second.pages * 5 >= with_band * 2 &&
-            (!slot || slot->second.pages < entry.second.pages))
-            slot = &entry;
-    }
-    // One page number, where most pages have it.
+    // A text stays when two pages in five have it and every page with text in its place has it.
+    std::array<std::vector<const text_line*>, 3> kept;
+    for (size_t slot = 0; slot < 3; ++slot)
+        for (const auto& [key, entry] : seen[slot])
+            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[slot])
+                kept[slot].push_back(entry.first);
+    // One page number, where most pages have it, after the slot's text as on the page.
     size_t number_slot = 3;
     for (size_t slot = 0; slot < 3; ++slot)
-        if (chosen[slot] && chosen[slot]->first.second.find('\x01') != std::string::npos &&
-            (number_slot == 3 || chosen[number_slot]->second.pages < chosen[slot]->second.pages))
+        if (with_number[slot] * 5 >= with_band * 2 &&
+            (number_slot == 3 || with_number[number_slot] < with_number[slot]))
             number_slot = slot;
+    const text_line* number_piece = nullptr;
+    if (number_slot < 3)
+        for (const auto& page : pages)
+            for (const auto& row : head ? page.head : page.foot)
+                for (const auto& line : row)
+                    if (!number_piece && page_number_text(line.text()))
+                        number_piece = &line;
     std::array<std::string, 3> slots;
     for (size_t slot = 0; slot < 3; ++slot) {
-        if (!chosen[slot])
-            continue;
-        for (const auto* piece : chosen[slot]->second.pieces) {
+        auto& pieces = kept[slot];
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const text_line* a, const text_line* b) { return a->area.x0 < b->area.x0; });
+        const auto space = [&](const text_line& piece) {
             if (!slots[slot].empty())
-                slots[slot] += runs_xml({run{" ", piece->runs.front().font, piece->size}});
-            if (!page_number_text(piece->text())) {
-                slots[slot] += runs_xml(piece->runs);
-            } else if (slot == number_slot) {
-                auto runs = piece->runs;
-                runs.resize(1);
-                runs.front().text = "1";
-                slots[slot] +=
-                    "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
-            }
+                slots[slot] += runs_xml({run{" ", piece.runs.front().font, piece.size}});
+        };
+        // The number stands first in the left slot, last elsewhere, as running heads set it.
+        const auto add_number = [&] {
+            if (slot != number_slot || !number_piece)
+                return;
+            space(*number_piece);
+            auto runs = number_piece->runs;
+            runs.resize(1);
+            runs.front().text = "1";
+            slots[slot] += "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
+        };
+        if (slot == 0)
+            add_number();
+        for (const auto* piece : pieces) {
+            space(*piece);
+            slots[slot] += runs_xml(piece->runs);
         }
+        if (slot != 0)
+            add_number();
     }
     if (slots[0].empty() && slots[1].empty() && slots[2].empty())
         return {};

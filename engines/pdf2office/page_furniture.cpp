@@ -235,8 +235,13 @@ void settle_furniture(std::vector<page_layout>& pages) {
     for (const auto& page : pages) {
         std::vector<std::string> keys;
         for (const auto* band : {&page.head, &page.foot})
-            for (const auto& row : *band)
+            for (const auto& row : *band) {
                 keys.push_back(furniture_key(row_text(row)));
+                if (row.size() > 1) // a book's title beside a section title that changes
+                    for (const auto& piece : row)
+                        if (const auto key = furniture_key(piece.text()); key.size() >= 3)
+                            keys.push_back(key);
+            }
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
         for (const auto& k : keys)
@@ -247,8 +252,14 @@ void settle_furniture(std::vector<page_layout>& pages) {
             auto& band = top ? page.head : page.foot;
             std::vector<std::vector<text_line>> kept, back;
             for (auto& row : band) {
-                const auto key = furniture_key(row_text(row));
-                const bool furniture = has_page_number(row) || (!key.empty() && seen[key] > 1);
+                const auto comes_back = [&](const std::string& key) {
+                    return !key.empty() && seen[key] > 1;
+                };
+                bool furniture = has_page_number(row) || comes_back(furniture_key(row_text(row)));
+                for (const auto& piece : row) {
+                    const auto key = furniture_key(piece.text());
+                    furniture = furniture || (row.size() > 1 && key.size() >= 3 && comes_back(key));
+                }
                 (furniture ? kept : back).push_back(std::move(row));
             }
             band = std::move(kept);

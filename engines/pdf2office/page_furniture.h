@@ -18,8 +18,9 @@ namespace pdf2office {
 void take_furniture(std::vector<text_line>& lines, const std::vector<rule_segment>& rules,
                     page_layout& page);
 
-// Over the whole document: a band row is furniture when it is a page number or its text (digits
-// aside) comes back on other pages; other rows go back into the blocks, at the top or the foot.
+// Over the whole document: a band row is furniture when it is a page number or its text, or the
+// text of one of its pieces (digits aside), comes back on other pages; other rows go back into the
+// blocks, at the top or the foot.
 void settle_furniture(std::vector<page_layout>& pages);
 
 // "12", "xiv", "- 3 -", "Page 3", "3 / 10", "3 of 10".

@@ -68,6 +68,21 @@ TEST_F(FlowingWord, RunningHeadAndPageNumberGoToHeaderAndFooterNotTheText) {
     EXPECT_NE(document.find("w:left=\"2000\""), std::string::npos);
 }
 
+// Two sections' running titles: the header shows what every page shares, never one section's
+// title on the other section's page.
+TEST_F(FlowingWord, HeaderLeavesOutRunningTitlesThatChange) {
+    auto pages = manual_pages();
+    const char* titles[] = {"Getting Started", "Getting Started", "Advanced Options"};
+    for (size_t i = 0; i < pages.size(); ++i)
+        pages[i].text(400, 40, 9, titles[i]);
+    const auto docx = convert(pages);
+    const auto header = zip_member(docx, "word/header1.xml");
+    EXPECT_NE(header.find("User Manual"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Getting"), std::string::npos) << header;
+    EXPECT_EQ(header.find("Advanced"), std::string::npos) << header;
+    EXPECT_NE(zip_member(docx, "word/footer1.xml").find("PAGE"), std::string::npos);
+}
+
 TEST_F(FlowingWord, FootnoteBecomesAWordFootnoteAtItsMark) {
     page_content page;
     page.text(72, 100, 10, "Body text with a note");
