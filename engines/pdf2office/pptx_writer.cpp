@@ -154,12 +154,25 @@ box cell_box(const table& t, const table_cell& cell) {
             t.row_edges[std::min(cell.row + cell.row_span, t.rows())]};
 }
 
+// Rows of a running head or foot as one text box a line, where they stood.
+void furniture_text(const std::vector<std::vector<text_line>>& rows, std::vector<slide_text>& texts,
+                    std::vector<std::vector<std::vector<run>>>& contents) {
+    for (const auto& row : rows)
+        for (const auto& line : row) {
+            texts.push_back({line.area, alignment::left, line.size, 1, false,
+                             likely_widening(office_named(line.runs))});
+            contents.push_back({office_named(line.runs)});
+        }
+}
+
 // Paragraphs and table cells as text boxes that keep out of each other's way
 // (slide_text_fit.h); each cell keeps its place in the table.
 void editable_text(slide_builder& slide, const page_layout& page, bool ends_joined) {
     std::vector<slide_text> texts;
     std::vector<std::vector<std::vector<run>>> contents;
     const auto apart = lines_apart(page, ends_joined);
+    // The running head (a slide's navigation bar) comes first, as a reader meets it.
+    furniture_text(page.head, texts, contents);
     for (size_t k = 0; k < page.blocks.size(); ++k) {
         const auto& b = page.blocks[k];
         if (!apart[k].empty()) {
@@ -185,19 +198,13 @@ void editable_text(slide_builder& slide, const page_layout& page, bool ends_join
             }
         }
     }
-    // Running heads, feet and footnotes stand where they stood.
-    for (const auto* rows : {&page.head, &page.foot})
-        for (const auto& row : *rows)
-            for (const auto& line : row) {
-                texts.push_back({line.area, alignment::left, line.size, 1, false,
-                                 likely_widening(office_named(line.runs))});
-                contents.push_back({office_named(line.runs)});
-            }
+    // Footnotes and the foot stand where they stood, after the slide's text.
     for (const auto& note : page.notes) {
         texts.push_back({note.area, note.align, note.size, std::max(1, note.line_count), false,
                          likely_widening(office_named(note.runs))});
         contents.push_back({office_named(note.runs)});
     }
+    furniture_text(page.foot, texts, contents);
     // Lines on no block: the start of a paragraph the page before took in.
     std::vector<box> areas;
     for (const auto& t : texts)

@@ -149,4 +149,32 @@ TEST(SlideTextFit, EachSlideKeepsItsOwnPartOfAParagraphRunningOverThePageEnd) {
     EXPECT_NE(two.find("continues at the top of the second page."), std::string::npos) << two;
 }
 
+// A document's running head and foot keep their places on each slide, and come first and last in
+// the slide's order, as a reader meets them.
+TEST(SlideTextFit, RunningHeadComesFirstAndTheFootLastOnEachSlide) {
+    test_support::temp_dir dir;
+    std::vector<engines_test::page_content> pages(3);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pages[i].text(100, 40, 9, "User Manual");
+        pages[i].text(290, 790, 9, std::to_string(i + 1));
+        for (int line = 0; line < 40; ++line)
+            pages[i].text(100, 100 + (12 * line), 10, "A line of body text here.");
+    }
+    engines_test::write_pdf(dir.path() / "manual.pdf", pages);
+    std::string message;
+    ASSERT_EQ(pdf2office::convert_pdf_to_office(dir.path() / "manual.pdf", dir.path() / "m.pptx",
+                                                pdf2office::office_format::pptx, true, {}, message),
+              0)
+        << message;
+    const auto slide = pdf2office_test::zip_member(dir.path() / "m.pptx", "ppt/slides/slide2.xml");
+    const auto head = slide.find(">User Manual<");
+    const auto body = slide.find("A line of body text here.");
+    const auto foot = slide.find("<a:t>2</a:t>");
+    ASSERT_NE(head, std::string::npos) << slide;
+    ASSERT_NE(body, std::string::npos) << slide;
+    ASSERT_NE(foot, std::string::npos) << slide;
+    EXPECT_LT(head, body) << "the running head is read first";
+    EXPECT_GT(foot, slide.rfind("A line of body text here.")) << "the page number is read last";
+}
+
 } // namespace
