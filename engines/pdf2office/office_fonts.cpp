@@ -78,9 +78,21 @@ std::string office_font(const run& r) {
         if (name == k || (name.starts_with(k) && has_any(name.substr(k.size()), {"ps", "mt"})))
             return std::string(known);
     }
-    if (r.monospace || has_any(name, {"mono", "courier", "typewriter", "cmtt", "lmtt", "code"}))
+    // TeX's European Computer Modern fonts are named by their kind in the first letters, as
+    // "SF" and two letters (Type 1) or "ec" and two (bitmaps) and the design size: SFSS1095 sans,
+    // SFTT1000 typewriter...
+    const auto ec_kind = [&](std::initializer_list<std::string_view> kinds) {
+        return std::any_of(kinds.begin(), kinds.end(), [&](std::string_view kind) {
+            return name.size() > 4 && (name.starts_with("sf") || name.starts_with("ec")) &&
+                   name.compare(2, 2, kind) == 0 &&
+                   std::isdigit(static_cast<unsigned char>(name[4]));
+        });
+    };
+    if (r.monospace || ec_kind({"tt", "it", "st", "vt"}) ||
+        has_any(name, {"mono", "courier", "typewriter", "cmtt", "cmsltt", "cmitt", "lmtt", "code"}))
         return "Courier New";
-    if (has_any(name, {"sans", "helvetica", "arial", "gothic", "grotesk", "cmss", "lmss",
+    if (ec_kind({"ss", "sx", "si", "so"}) ||
+        has_any(name, {"sans", "helvetica", "arial", "gothic", "grotesk", "cmss", "lmss",
                        "frutiger", "univers", "futura", "myriad", "verdana", "hei"}))
         return "Arial";
     return "Times New Roman";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf2office/office_fonts.h"
 #include "pdf2office/page_furniture.h"
 #include "pdf2office/pdf2office.h"
 #include "pdf_writer.h"
@@ -143,6 +144,33 @@ TEST_F(FlowingWord, OverfullLineDoesNotCutItsParagraphIntoLines) {
     const auto document = zip_member(convert({page}), "word/document.xml");
     EXPECT_EQ(count_of(document, "<w:p>"), 1u);
     EXPECT_NE(document.find("overfull word word"), std::string::npos);
+}
+
+// TeX's fonts by their kind: beamer sets its slides in the sans ones, code in the typewriter ones.
+TEST(OfficeFonts, TeXFontsGetTheOfficeFamilyOfTheirKind) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SFSS1095", "Arial"},
+        {"SFSX1095", "Arial"},
+        {"SFSI1095", "Arial"},
+        {"CMSS10", "Arial"},
+        {"CMSSBX10", "Arial"},
+        {"LMSans10-Regular", "Arial"},
+        {"SFTT1095", "Courier New"},
+        {"SFIT1000", "Courier New"},
+        {"CMTT10", "Courier New"},
+        {"CMSLTT10", "Courier New"},
+        {"LMMono10-Regular", "Courier New"},
+        {"SFRM1095", "Times New Roman"},
+        {"SFBX1095", "Times New Roman"},
+        {"SFTI1000", "Times New Roman"},
+        {"CMR10", "Times New Roman"},
+        {"LMRoman10-Bold", "Times New Roman"},
+    };
+    for (const auto& [font, family] : cases) {
+        pdf2office::run r;
+        r.font = font;
+        EXPECT_EQ(pdf2office::office_font(r), family) << font;
+    }
 }
 
 TEST(PageFurniture, PageNumberTexts) {
