@@ -23,10 +23,11 @@
 namespace pdf2office {
 namespace {
 
-constexpr double kTwips = 20;          // per point
-constexpr double kEmu = 12700;         // per point
-constexpr double kMargin = 56.7;       // points (2 cm) around flowing text
-constexpr double kSlideLeading = 1.25; // line pitch in sizes, as Word sets single spacing
+constexpr double kTwips = 20;            // per point
+constexpr double kEmu = 12700;           // per point
+constexpr double kMargin = 56.7;         // points (2 cm) around flowing text
+constexpr double kSlideLeading = 1.25;   // line pitch in sizes, as Word sets single spacing
+constexpr double kSuperscriptSize = 1.5; // a superscript's size named, to the size it is drawn at
 
 // Slides keep their text close to the edges, as they were designed.
 double slide_margin(const page_layout& p) {
@@ -185,9 +186,13 @@ std::string document_builder::runs_xml(const std::vector<run>& runs, const std::
         if (r.color != 0)
             xml += "<w:color w:val=\"" + hex_color(r.color) + "\"/>";
         xml += fit;
-        if (r.size > 0)
-            xml += "<w:sz w:val=\"" + whole(r.size * 2) + "\"/><w:szCs w:val=\"" +
-                   whole(r.size * 2) + "\"/>";
+        // The word processor draws a superscript at about two thirds of the size it names.
+        const double size = r.superscript ? r.size * kSuperscriptSize : r.size;
+        if (r.superscript)
+            xml += "<w:vertAlign w:val=\"superscript\"/>";
+        if (size > 0)
+            xml += "<w:sz w:val=\"" + whole(size * 2) + "\"/><w:szCs w:val=\"" + whole(size * 2) +
+                   "\"/>";
         xml += "</w:rPr>";
         size_t at = 0;
         while (at <= r.text.size()) {

@@ -56,6 +56,8 @@ std::string run_html(const run& r) {
         html = "<i>" + html + "</i>";
     if (r.bold)
         html = "<b>" + html + "</b>";
+    if (r.superscript) // the span keeps the size it is drawn at
+        html = "<sup>" + html + "</sup>";
     return html;
 }
 

@@ -27,7 +27,10 @@ struct run {
     double size = 0;
     bool bold = false;
     bool italic = false;
-    bool monospace = false;  // every glyph as wide as the next: code, verbatim text
+    bool monospace = false; // every glyph as wide as the next: code, verbatim text
+    // Raised clearly above its line's baseline and markedly smaller: a note mark, an exponent.
+    // Its size is the size it is drawn at.
+    bool superscript = false;
     std::uint32_t color = 0; // 0xRRGGBB
 };
 

@@ -141,7 +141,7 @@ void merge_runs(paragraph& p) {
     for (auto& r : p.runs) {
         if (!merged.empty() && merged.back().font == r.font && merged.back().size == r.size &&
             merged.back().bold == r.bold && merged.back().italic == r.italic &&
-            merged.back().color == r.color)
+            merged.back().color == r.color && merged.back().superscript == r.superscript)
             merged.back().text += r.text;
         else if (!r.text.empty())
             merged.push_back(std::move(r));

@@ -21,11 +21,13 @@ std::string emu(double points) {
 }
 
 std::string run_xml(const run& r, double scale) {
-    const std::string size = whole(std::clamp(r.size * scale, 1.0, 4000.0) * 100);
-    std::string xml = "<a:r><a:rPr lang=\"en-US\" sz=\"" + size + "\" b=\"" + (r.bold ? "1" : "0") +
-                      "\" i=\"" + (r.italic ? "1" : "0") +
-                      "\" dirty=\"0\"><a:solidFill><a:srgbClr val=\"" + hex_color(r.color) +
-                      "\"/></a:solidFill>";
+    // The office draws a raised run (baseline 30%) at about two thirds of the size it names.
+    const double named = r.superscript ? r.size * 1.5 : r.size;
+    const std::string size = whole(std::clamp(named * scale, 1.0, 4000.0) * 100);
+    std::string xml =
+        "<a:r><a:rPr lang=\"en-US\" sz=\"" + size + "\" b=\"" + (r.bold ? "1" : "0") + "\" i=\"" +
+        (r.italic ? "1" : "0") + "\"" + (r.superscript ? " baseline=\"30000\"" : "") +
+        " dirty=\"0\"><a:solidFill><a:srgbClr val=\"" + hex_color(r.color) + "\"/></a:solidFill>";
     if (!r.font.empty()) {
         const auto font = xml_escape(r.font);
         xml += "<a:latin typeface=\"" + font + "\"/><a:ea typeface=\"" + font + "\"/>";

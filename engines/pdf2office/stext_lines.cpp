@@ -28,6 +28,7 @@ struct glyph {
     double size = 0;
     fz_font* font = nullptr;
     std::uint32_t color = 0;
+    bool raised = false; // a superscript: see mark_raised
 };
 
 bool contains(std::string_view name, const char* part) {
@@ -66,12 +67,14 @@ run style_of(fz_context* ctx, const glyph& g) {
     r.italic = g.font && is_italic(ctx, g.font);
     r.monospace = g.font && is_monospace(ctx, g.font);
     r.color = g.color & 0xFFFFFF;
+    r.superscript = g.raised;
     return r;
 }
 
 bool same_style(const run& a, const run& b) {
     return a.font == b.font && std::fabs(a.size - b.size) < kSameSize && a.bold == b.bold &&
-           a.italic == b.italic && a.monospace == b.monospace && a.color == b.color;
+           a.italic == b.italic && a.monospace == b.monospace && a.color == b.color &&
+           a.superscript == b.superscript;
 }
 
 // Where a glyph starts and ends along a line's direction (a unit vector).
@@ -169,6 +172,32 @@ line_gaps gaps_of(const std::vector<glyph>& glyphs, const fz_point* axis = nullp
     if (words.size() >= 2)
         out.word_space = quantile(words, words.size() / 2);
     return out;
+}
+
+// Glyphs at most kRaisedSize of the line's usual size whose baseline stands at least kRaise of
+// that size above the line's usual baseline are superscripts (TeX raises note marks 0.4 em; the
+// "A" of its LaTeX logo, 0.21 em, stays part of its word).
+constexpr double kRaisedSize = 0.8;
+constexpr double kRaise = 0.25;
+
+void mark_raised(std::vector<glyph>& glyphs) {
+    std::vector<double> sizes;
+    for (const auto& g : glyphs)
+        if (g.c != ' ')
+            sizes.push_back(g.size);
+    if (sizes.size() < 2)
+        return;
+    const double size = quantile(sizes, sizes.size() / 2);
+    std::vector<double> baselines;
+    for (const auto& g : glyphs)
+        if (g.c != ' ' && std::fabs(g.size - size) < 0.1 * size)
+            baselines.push_back(g.baseline);
+    if (baselines.empty())
+        return;
+    const double baseline = quantile(baselines, baselines.size() / 2);
+    for (auto& g : glyphs)
+        g.raised =
+            g.c != ' ' && g.size <= kRaisedSize * size && baseline - g.baseline >= kRaise * size;
 }
 
 class line_builder {
@@ -295,8 +324,13 @@ private:
         if (count_ == 0) {
             current_.area = g.area;
             current_.baseline = g.baseline;
+            on_baseline_ = !g.raised;
         } else {
             current_.area.add(g.area);
+            if (!on_baseline_ && !g.raised) { // a note mark before its first word
+                current_.baseline = g.baseline;
+                on_baseline_ = true;
+            }
         }
         ++count_;
         sizes_.push_back(g.size);
@@ -321,7 +355,8 @@ private:
     text_line current_;
     std::vector<double> sizes_;
     int count_ = 0;
-    std::vector<box> walls_; // vertical rules
+    bool on_baseline_ = false; // current_.baseline is a glyph's on the line, not a superscript's
+    std::vector<box> walls_;   // vertical rules
 };
 
 bool lone_marker(const text_line& line) {
@@ -461,9 +496,10 @@ std::vector<text_line> lines_of(fz_context* ctx, fz_stext_page* page,
             for (auto* ch = line->first_char; ch; ch = ch->next)
                 if (printable(ch->c))
                     glyphs.push_back(glyph_of(ch));
-            if (line->wmode == 0 && std::fabs(line->dir.y) < 0.1 && line->dir.x > 0)
+            if (line->wmode == 0 && std::fabs(line->dir.y) < 0.1 && line->dir.x > 0) {
+                mark_raised(glyphs);
                 builder.add_line(glyphs);
-            else
+            } else
                 builder.add_turned_line(glyphs, line->wmode == 0 ? &line->dir : nullptr);
         }
     }

@@ -1,5 +1,6 @@
 #include "pdf2office/text_export.h"
 
+#include <cctype>
 #include <exception>
 #include <new>
 #include <vector>
@@ -57,17 +58,38 @@ int read_pages(const std::filesystem::path& pdf, const page_set& excluded,
     return kConverted;
 }
 
+bool word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0;
+}
+
+// The runs' text with a superscript (a note mark, an exponent) kept apart from the word it is set
+// against, so that "please" and "For" stay words of their own.
+std::string plain_text(const std::vector<run>& runs) {
+    std::string text;
+    bool raised = false; // the text so far ends with a superscript
+    for (const auto& r : runs) {
+        if (r.text.empty())
+            continue;
+        if ((r.superscript != raised) && !text.empty() && word_char(text.back()) &&
+            word_char(r.text.front()))
+            text += ' ';
+        text += r.text;
+        raised = r.superscript;
+    }
+    return text;
+}
+
 std::string paragraph_line(const paragraph& p) {
     switch (p.kind) {
     case paragraph_kind::bullet_item:
-        return "\u2022 " + p.text();
+        return "\u2022 " + plain_text(p.runs);
     case paragraph_kind::numbered_item:
-        return std::to_string(p.level) + ". " + p.text();
+        return std::to_string(p.level) + ". " + plain_text(p.runs);
     case paragraph_kind::heading:
     case paragraph_kind::body:
         break;
     }
-    return p.text();
+    return plain_text(p.runs);
 }
 
 // A cell's paragraphs on one line.
@@ -76,7 +98,7 @@ std::string cell_line(const table_cell& cell) {
     for (const auto& p : cell.paragraphs) {
         if (!text.empty())
             text += ' ';
-        text += p.text();
+        text += plain_text(p.runs);
     }
     return text;
 }
@@ -113,7 +135,7 @@ std::string furniture_lines(const std::vector<std::vector<text_line>>& rows) {
     std::string text;
     for (const auto& row : rows) {
         for (size_t i = 0; i < row.size(); ++i)
-            text += (i ? "\t" : "") + row[i].text();
+            text += (i ? "\t" : "") + plain_text(row[i].runs);
         text += '\n';
     }
     return text;
@@ -148,7 +170,7 @@ std::string plain_text(const std::vector<page_layout>& pages) {
         }
         std::string notes;
         for (const auto& note : page.notes)
-            notes += note.text() + '\n';
+            notes += plain_text(note.runs) + '\n';
         part(notes);
         part(furniture_lines(page.foot));
         out += '\f';

@@ -9,6 +9,7 @@
 #include "pdf2office/office_fonts.h"
 #include "pdf2office/page_furniture.h"
 #include "pdf2office/pdf2office.h"
+#include "pdf2office/text_export.h"
 #include "pdf_writer.h"
 #include "sample_pdf.h"
 #include "support/temp_dir.h"
@@ -100,6 +101,31 @@ TEST_F(FlowingWord, FootnoteBecomesAWordFootnoteAtItsMark) {
     EXPECT_EQ(count_of(document, "<w:footnoteReference w:id=\"2\"/>"), 1u);
     EXPECT_NE(zip_member(docx, "word/_rels/document.xml.rels").find("footnotes.xml"),
               std::string::npos);
+}
+
+// Raised small note marks after "please" and before "For" stay apart from their words: a
+// superscript run in Word, a token of its own in plain text.
+TEST_F(FlowingWord, RaisedNoteMarkIsASuperscriptApartFromItsWord) {
+    page_content page;
+    // Courier: every character 0.6 em wide, so "please" ends at 72 + 21 * 6 points.
+    page.text_at(72, 700, 10, "Send it to us, please", "F5")
+        .text_at(198.5, 704, 6, "2", "F5")
+        .text_at(203, 700, 10, " and wait.", "F5");
+    page.text_at(72, 692, 6, "3", "F5").text_at(75.6, 688, 10, "For more see the manual.", "F5");
+    for (int line = 1; line < 5; ++line)
+        page.text_at(72, 688 - (12 * line), 10, "More body text on the page.", "F5");
+    const auto docx = convert({page});
+    const auto document = zip_member(docx, "word/document.xml");
+    EXPECT_EQ(count_of(document, "<w:vertAlign w:val=\"superscript\"/>"), 2u) << document;
+    EXPECT_NE(document.find(">For more see the manual."), std::string::npos) << document;
+    EXPECT_NE(document.find("please</w:t>"), std::string::npos) << document;
+    std::string text, message;
+    ASSERT_EQ(pdf2office::export_text(dir_.path() / "in.pdf", pdf2office::text_format::plain, {},
+                                      text, message),
+              pdf2office::kConverted)
+        << message;
+    EXPECT_NE(text.find("please 2 and wait."), std::string::npos) << text;
+    EXPECT_NE(text.find("3 For more"), std::string::npos) << text;
 }
 
 // A ruled table of two columns with a bold header row from `top` down, one row per name.
