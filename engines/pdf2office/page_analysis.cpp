@@ -113,15 +113,18 @@ page_layout analyse_page(raw_page raw) {
         tables.push_back(std::move(t));
 
     std::vector<box> items;
-    for (const auto& l : lines)
+    std::vector<bool> fixed_pitch;
+    for (const auto& l : lines) {
         items.push_back(l.area);
+        fixed_pitch.push_back(l.monospace());
+    }
     for (const auto& t : tables)
         items.push_back(t.grid.area);
     for (const auto& i : raw.images)
         items.push_back(i.area);
 
     const size_t first_table = lines.size(), first_image = first_table + tables.size();
-    const auto groups = reading_order(items);
+    const auto groups = reading_order(items, fixed_pitch);
     const auto columns = side_by_side(items, groups);
     for (size_t g = 0; g < groups.size(); ++g) {
         const auto& group = groups[g];

@@ -1,11 +1,14 @@
 #include "pdf2office/reading_order.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pdf2office {
 namespace {
 
-constexpr double kGutter = 6; // points: narrowest white band that separates columns
+constexpr double kGutter = 6;      // points: narrowest white band that separates columns
+constexpr double kWideGutter = 18; // points: a band no word space or cell padding reaches
+constexpr double kTouch = 0.5;     // points: a block's edge may touch the gutter of its neighbour
 constexpr int kDeepest = 40;
 
 using group = std::vector<size_t>;
@@ -46,6 +49,55 @@ std::vector<group> split(const std::vector<box>& items, const group& g,
     return parts;
 }
 
+bool level(const box& a, const box& b) {
+    return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) >= 0.5 * std::min(a.height(), b.height());
+}
+
+// Two parts beside each other that the page wrote in turns, the smaller a lone piece or a narrow
+// strip, each of its pieces level with a piece of the other: pieces of rows cut at wide spaces (a
+// justified line, code set on a grid, line numbers beside their lines), not columns.
+bool pieces_of_rows(const std::vector<box>& items, const group& a, const group& b) {
+    const auto [a_first, a_last] = std::minmax_element(a.begin(), a.end());
+    const auto [b_first, b_last] = std::minmax_element(b.begin(), b.end());
+    if (*a_last < *b_first || *b_last < *a_first)
+        return false;
+    const group& fewer = a.size() <= b.size() ? a : b;
+    const group& more = a.size() <= b.size() ? b : a;
+    // Columns written in turns stay columns; a lone piece or a strip of line numbers is none.
+    double left = items[fewer.front()].x0, right = left, tallest = 0;
+    for (size_t i : fewer) {
+        left = std::min(left, items[i].x0);
+        right = std::max(right, items[i].x1);
+        tallest = std::max(tallest, items[i].height());
+    }
+    if (fewer.size() > 1 && right - left > 2 * tallest)
+        return false;
+    // A lone piece goes on a row to its right; one to the left of the text is a side note.
+    if (fewer.size() == 1 &&
+        std::any_of(more.begin(), more.end(), [&](size_t j) { return items[j].x0 > left; }))
+        return false;
+    return std::all_of(fewer.begin(), fewer.end(), [&](size_t i) {
+        return std::any_of(more.begin(), more.end(),
+                           [&](size_t j) { return level(items[i], items[j]); });
+    });
+}
+
+// Gutters between columns, without the wide spaces inside rows.
+std::vector<gap> column_gaps(const std::vector<box>& items, const group& g) {
+    auto gaps = gaps_of(items, g, true, kGutter);
+    for (bool dropped = true; dropped && !gaps.empty();) {
+        dropped = false;
+        const auto parts = split(items, g, gaps, true);
+        for (size_t k = 0; k + 1 < parts.size() && k < gaps.size(); ++k)
+            if (pieces_of_rows(items, parts[k], parts[k + 1])) {
+                gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(k));
+                dropped = true;
+                break;
+            }
+    }
+    return gaps;
+}
+
 bool shares_gutter(const std::vector<gap>& a, const std::vector<gap>& b) {
     for (const auto& x : a)
         for (const auto& y : b)
@@ -61,18 +113,18 @@ void sort_top_down(const std::vector<box>& items, group& g) {
         return items[a].y0 != items[b].y0 ? items[a].y0 < items[b].y0 : items[a].x0 < items[b].x0;
     });
     for (size_t start = 0; start < g.size();) {
-        const box& first = items[g[start]];
         size_t end = start + 1;
-        while (end < g.size()) {
-            const box& next = items[g[end]];
-            const double overlap = std::min(first.y1, next.y1) - std::max(first.y0, next.y0);
-            if (overlap < 0.5 * std::min(first.height(), next.height()))
-                break;
+        // Level with every piece of the row so far: the next line of a paragraph may reach
+        // half way up a piece with a tall glyph (an arrow, a brace), never up the others.
+        while (end < g.size() &&
+               std::all_of(g.begin() + static_cast<std::ptrdiff_t>(start),
+                           g.begin() + static_cast<std::ptrdiff_t>(end),
+                           [&](size_t k) { return level(items[k], items[g[end]]); }))
             ++end;
-        }
         std::sort(g.begin() + static_cast<std::ptrdiff_t>(start),
-                  g.begin() + static_cast<std::ptrdiff_t>(end),
-                  [&](size_t a, size_t b) { return items[a].x0 < items[b].x0; });
+                  g.begin() + static_cast<std::ptrdiff_t>(end), [&](size_t a, size_t b) {
+                      return items[a].x0 != items[b].x0 ? items[a].x0 < items[b].x0 : a < b;
+                  });
         start = end;
     }
 }
@@ -88,27 +140,111 @@ bool one_row(const std::vector<box>& items, const group& slice) {
     return slice.size() > 1 && top < bottom;
 }
 
-void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out);
+bool overlaps_across(const box& a, const box& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
+}
 
-// True when no item of the slice reaches into any of the gutters: a slice holding only one
-// column's text where the other column is shorter.
-bool clear_of(const std::vector<box>& items, const group& slice, const std::vector<gap>& gutters) {
+// Whether the page wrote a slice that stays clear of a region's gutters next to the region's
+// column it stands in: the region's piece written last before the slice (below the region) or
+// first after it (above the region) stands over or under it. Text written after the other
+// column (a paragraph under a listing beside its output) is no part of the region.
+bool written_with(const std::vector<box>& items, const group& slice, const group& region,
+                  bool below) {
+    size_t first = std::numeric_limits<size_t>::max(), last = 0;
+    for (size_t i : slice) {
+        first = std::min(first, i);
+        last = std::max(last, i);
+    }
+    const size_t none = std::numeric_limits<size_t>::max();
+    size_t nearest = none;
+    for (size_t j : region) {
+        if (below && j < first && (nearest == none || j > nearest))
+            nearest = j;
+        if (!below && j > last && (nearest == none || j < nearest))
+            nearest = j;
+    }
+    if (nearest == none)
+        return true;
     for (size_t i : slice)
-        for (const auto& g : gutters)
-            if (items[i].x0 < g.to && items[i].x1 > g.from)
-                return false;
-    return true;
+        if (overlaps_across(items[i], items[nearest]))
+            return true;
+    return false;
 }
 
 void append(group& to, const group& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
 
+void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g, int depth,
+         std::vector<group>& out);
+
+// Whether the pieces of `run` on either side of the gutter are two blocks: the page wrote every
+// piece of one side before every piece of the other (a table is written row by row), and the
+// sides differ in their kind of type (monospaced code beside proportional text) or stand apart by
+// a wide gutter.
+bool two_blocks(const std::vector<box>& items, const std::vector<bool>& fixed, const group& run,
+                const gap& gutter) {
+    struct side {
+        size_t first = std::numeric_limits<size_t>::max(), last = 0, count = 0, fixed = 0;
+    } left, right;
+    for (size_t i : run) {
+        side& s = items[i].cx() < gutter.from ? left : right;
+        s.first = std::min(s.first, i);
+        s.last = std::max(s.last, i);
+        ++s.count;
+        s.fixed += i < fixed.size() && fixed[i] ? 1 : 0;
+    }
+    if (left.count == 0 || right.count == 0)
+        return false;
+    if (left.last > right.first && right.last > left.first)
+        return false;
+    const bool type_differs = (left.fixed == left.count && right.fixed == 0) ||
+                              (right.fixed == right.count && left.fixed == 0);
+    return type_differs || gutter.to - gutter.from >= kWideGutter;
+}
+
+// A row of pieces that starts two blocks standing side by side: it and the rows after it keep a
+// common gutter for two rows at least, and their pieces are two blocks.
+bool starts_blocks(const std::vector<box>& items, const std::vector<bool>& fixed,
+                   const std::vector<group>& slices, size_t k) {
+    group run = slices[k];
+    auto common = gaps_of(items, run, true, kGutter);
+    size_t rows = 1;
+    for (size_t j = k + 1; j < slices.size(); ++j) {
+        if (gaps_of(items, slices[j], true, kGutter).empty())
+            break;
+        group wider = run;
+        append(wider, slices[j]);
+        auto narrowed = gaps_of(items, wider, true, kGutter);
+        if (narrowed.empty())
+            break;
+        run = std::move(wider);
+        common = std::move(narrowed);
+        ++rows;
+    }
+    if (rows < 2)
+        return false;
+    for (const auto& g : common)
+        if (two_blocks(items, fixed, run, g))
+            return true;
+    return false;
+}
+
+// True when no item of the slice reaches into any of the gutters: a slice holding only one
+// column's text where the other column is shorter.
+bool clear_of(const std::vector<box>& items, const group& slice, const std::vector<gap>& gutters) {
+    for (size_t i : slice)
+        for (const auto& g : gutters)
+            if (items[i].x0 < g.to - kTouch && items[i].x1 > g.from + kTouch)
+                return false;
+    return true;
+}
+
 // Slices along horizontal bands; runs of slices with a common gutter are cut again as one,
 // together with the slices next to them that stay clear of the gutter (a column that starts
 // higher or ends lower than its neighbour).
-void cut_slices(const std::vector<box>& items, const std::vector<group>& slices, int depth,
-                std::vector<group>& out) {
+void cut_slices(const std::vector<box>& items, const std::vector<bool>& fixed,
+                const std::vector<group>& slices, int depth, std::vector<group>& out) {
     std::vector<group> plain; // slices without a gutter, waiting: one column of text
     auto flush_plain = [&] {
         group g;
@@ -122,21 +258,24 @@ void cut_slices(const std::vector<box>& items, const std::vector<group>& slices,
     };
     size_t k = 0;
     while (k < slices.size()) {
-        auto gutters = gaps_of(items, slices[k], true, kGutter);
-        if (gutters.empty() || one_row(items, slices[k])) {
+        auto gutters = column_gaps(items, slices[k]);
+        if (gutters.empty() ||
+            (one_row(items, slices[k]) && !starts_blocks(items, fixed, slices, k))) {
             plain.push_back(slices[k++]);
             continue;
         }
         group merged = slices[k];
-        while (!plain.empty() && clear_of(items, plain.back(), gutters)) {
+        while (!plain.empty() && clear_of(items, plain.back(), gutters) &&
+               written_with(items, plain.back(), merged, false)) {
             append(merged, plain.back());
             plain.pop_back();
         }
         flush_plain();
         while (++k < slices.size()) {
-            const auto next = gaps_of(items, slices[k], true, kGutter);
-            const bool joins =
-                next.empty() ? clear_of(items, slices[k], gutters) : shares_gutter(gutters, next);
+            const auto next = column_gaps(items, slices[k]);
+            const bool joins = next.empty() ? clear_of(items, slices[k], gutters) &&
+                                                  written_with(items, slices[k], merged, true)
+                                            : shares_gutter(gutters, next);
             if (!joins)
                 break;
             append(merged, slices[k]);
@@ -148,21 +287,22 @@ void cut_slices(const std::vector<box>& items, const std::vector<group>& slices,
             }
             gutters = narrowed;
         }
-        cut(items, std::move(merged), depth + 1, out);
+        cut(items, fixed, std::move(merged), depth + 1, out);
     }
     flush_plain();
 }
 
-void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& out) {
+void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g, int depth,
+         std::vector<group>& out) {
     if (g.size() <= 1 || depth > kDeepest) {
         sort_top_down(items, g);
         out.push_back(std::move(g));
         return;
     }
-    const auto columns = gaps_of(items, g, true, kGutter);
+    const auto columns = column_gaps(items, g);
     if (!columns.empty()) {
         for (auto& part : split(items, g, columns, true))
-            cut(items, std::move(part), depth + 1, out);
+            cut(items, fixed, std::move(part), depth + 1, out);
         return;
     }
     const auto bands = gaps_of(items, g, false, 0.01);
@@ -171,18 +311,19 @@ void cut(const std::vector<box>& items, group g, int depth, std::vector<group>& 
         out.push_back(std::move(g));
         return;
     }
-    cut_slices(items, split(items, g, bands, false), depth, out);
+    cut_slices(items, fixed, split(items, g, bands, false), depth, out);
 }
 
 } // namespace
 
-std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items) {
+std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items,
+                                               const std::vector<bool>& fixed_pitch) {
     std::vector<group> out;
     group all(items.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
     if (!all.empty())
-        cut(items, std::move(all), 0, out);
+        cut(items, fixed_pitch, std::move(all), 0, out);
     return out;
 }
 

@@ -280,6 +280,50 @@ TEST(LayoutAnalysis, CodeLinesAmongProportionalTextStayLines) {
     EXPECT_TRUE(pages[0].blocks[3].text.preformatted);
 }
 
+// Code beside its typeset output, rows at the same heights: the page wrote the listing whole and
+// then its output, so each is read whole (never "\begin{lstlisting} The loop ..."). Rows of a
+// list written row by row between lines across the page, a fixed-pitch key beside its
+// description, stay rows.
+TEST(LayoutAnalysis, ListingBesideItsOutputIsReadBlockByBlockAndRowsStayRows) {
+    const auto joined = [](const page_layout& page) {
+        std::string all;
+        for (const auto& t : texts_of(page))
+            all += t + "\n";
+        return all;
+    };
+    page_content page;
+    page.text(72, 80, 10, "The example prints the numbers from one to three, one on each line,");
+    page.text(72, 92, 10, "and the result is shown at the right of the code that makes it.");
+    const char* const code[] = {"\\begin{lstlisting}", "for i := 1 to 3 do", "  writeln(i);",
+                                "\\end{lstlisting}"};
+    for (int i = 0; i < 4; ++i)
+        page.text(72, 120 + 14.0 * i, 10, code[i], "F5");
+    const char* const output[] = {"The loop counts from one", "up to three and stops."};
+    for (int i = 0; i < 2; ++i)
+        page.text(320, 134 + 14.0 * i, 10, output[i]);
+    page.text(72, 190, 10, "After the example the text goes on across the whole width again.");
+    const auto listing = joined(layout_of({page})[0]);
+    const auto end = listing.find("\\end{lstlisting}");
+    ASSERT_NE(end, std::string::npos) << listing;
+    EXPECT_LT(end, listing.find("The loop counts")) << listing;
+    EXPECT_LT(listing.find("writeln(i);"), listing.find("The loop counts")) << listing;
+    EXPECT_LT(listing.find("three and stops."), listing.find("After the example")) << listing;
+
+    page_content keys;
+    keys.text(72, 100, 10, "The keys below set the styles; each takes the commands of a style.");
+    keys.text(72, 170, 10, "Each style may end with a command that reads one argument at most.");
+    const char* const key[] = {"basicstyle", "keywordstyle", "commentstyle"};
+    const char* const meaning[] = {"the style of the whole listing", "the style of keywords",
+                                   "the style of comments"};
+    for (int i = 0; i < 3; ++i)
+        keys.text(72, 120 + 14.0 * i, 10, key[i], "F5").text(320, 120 + 14.0 * i, 10, meaning[i]);
+    const auto rows = joined(layout_of({keys})[0]);
+    if (rows.find("<table>") != std::string::npos)
+        return;
+    for (int i = 0; i + 1 < 3; ++i)
+        EXPECT_LT(rows.find(meaning[i]), rows.find(key[i + 1])) << rows;
+}
+
 // A table of contents beside a column of prose: each entry (number, title, dot leaders, page)
 // is one paragraph, and the prose on the same baselines stays apart.
 TEST(LayoutAnalysis, ContentsEntriesStayWholeBesideAnotherColumn) {
