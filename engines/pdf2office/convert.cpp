@@ -5,10 +5,8 @@
 #include "common/whole_file.h"
 #include "pdf2office/office_save.h"
 #include "pdf2office/office_writers.h"
-#include "pdf2office/page_analysis.h"
-#include "pdf2office/paragraphs.h"
+#include "pdf2office/page_reading.h"
 #include "pdf2office/pdf2office.h"
-#include "pdf2office/pdf_reader.h"
 
 namespace pdf2office {
 namespace {
@@ -24,9 +22,9 @@ bool is_excel(office_format f) {
 page_request request_for(office_format format, bool easy_to_edit) {
     page_request request;
     if (is_word(format)) {
-        request.images = easy_to_edit;
-        request.background = !easy_to_edit;
-        request.slides_as_background = easy_to_edit;
+        if (easy_to_edit)
+            return editable_word_request();
+        request.background = true;
     } else if (format == office_format::pptx) {
         // Editable slides carry the images as pictures of their own over the page's drawing.
         request.background = true;
@@ -34,41 +32,6 @@ page_request request_for(office_format format, bool easy_to_edit) {
         request.background_images = !easy_to_edit;
     }
     return request;
-}
-
-int read_pages(const std::filesystem::path& pdf, office_format format, bool easy_to_edit,
-               const page_set& excluded, std::vector<page_layout>& pages, std::string& message) {
-    pdf_reader reader;
-    switch (reader.open(pdf)) {
-    case open_result::ok:
-        break;
-    case open_result::password:
-        message = "the PDF is protected by a password";
-        return kPasswordProtected;
-    case open_result::damaged:
-        message = "the PDF is damaged or is not a PDF";
-        return kDamaged;
-    case open_result::failed:
-        message = "the PDF engine could not start";
-        return kEngineFailed;
-    }
-    const auto request = request_for(format, easy_to_edit);
-    for (int i = 0; i < reader.page_count(); ++i) {
-        if (excluded.count(i + 1))
-            continue;
-        raw_page raw;
-        if (!reader.read_page(i, request, raw)) {
-            message = "page " + std::to_string(i + 1) + " of the PDF cannot be read";
-            return kDamaged;
-        }
-        pages.push_back(analyse_page(std::move(raw)));
-    }
-    if (pages.empty()) {
-        message = "no page of the PDF is left to convert";
-        return kNoPages;
-    }
-    classify_paragraphs(pages);
-    return kConverted;
 }
 
 // Writes the format at partial; DOC and XLS are written as their OOXML sibling first and saved
@@ -111,7 +74,8 @@ int convert(const std::filesystem::path& pdf, const std::filesystem::path& out,
         return kUnknownFormat;
     }
     std::vector<page_layout> pages;
-    if (int status = read_pages(pdf, format, easy_to_edit, excluded, pages, message))
+    if (int status =
+            read_analysed_pages(pdf, request_for(format, easy_to_edit), excluded, pages, message))
         return status;
     const auto partial = engine::partial_path(out);
     const int status = write_format(pages, format, easy_to_edit, partial, message);

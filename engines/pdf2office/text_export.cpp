@@ -6,57 +6,10 @@
 #include <vector>
 
 #include "pdf2office/html_export.h"
-#include "pdf2office/page_analysis.h"
-#include "pdf2office/paragraphs.h"
-#include "pdf2office/pdf_reader.h"
+#include "pdf2office/page_reading.h"
 
 namespace pdf2office {
 namespace {
-
-int open_failure(open_result opened, std::string& message) {
-    switch (opened) {
-    case open_result::ok:
-        return kConverted;
-    case open_result::password:
-        message = "the PDF is protected by a password";
-        return kPasswordProtected;
-    case open_result::damaged:
-        message = "the PDF is damaged or is not a PDF";
-        return kDamaged;
-    case open_result::failed:
-        break;
-    }
-    message = "the PDF engine could not start";
-    return kEngineFailed;
-}
-
-// The pages as the editable Word writer gets them, pictures included: their places take part in
-// the reading order, so plain text reads them too and drops them afterwards.
-int read_pages(const std::filesystem::path& pdf, const page_set& excluded,
-               std::vector<page_layout>& pages, std::string& message) {
-    pdf_reader reader;
-    if (const int status = open_failure(reader.open(pdf), message))
-        return status;
-    page_request request;
-    request.images = true;
-    request.slides_as_background = true;
-    for (int i = 0; i < reader.page_count(); ++i) {
-        if (excluded.count(i + 1))
-            continue;
-        raw_page raw;
-        if (!reader.read_page(i, request, raw)) {
-            message = "page " + std::to_string(i + 1) + " of the PDF cannot be read";
-            return kDamaged;
-        }
-        pages.push_back(analyse_page(std::move(raw)));
-    }
-    if (pages.empty()) {
-        message = "no page of the PDF is left to convert";
-        return kNoPages;
-    }
-    classify_paragraphs(pages);
-    return kConverted;
-}
 
 bool word_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0;
@@ -186,7 +139,8 @@ int export_text(const std::filesystem::path& pdf, text_format format, const page
     message.clear();
     try {
         std::vector<page_layout> pages;
-        if (const int status = read_pages(pdf, excluded, pages, message))
+        if (const int status =
+                read_analysed_pages(pdf, editable_word_request(), excluded, pages, message))
             return status;
         out = format == text_format::html ? html_document(pages) : plain_text(pages);
         return kConverted;
