@@ -23,6 +23,7 @@ CC=clang CXX=clang++ cmake -S "$source" -B "$build" -G Ninja -DKALPORA_FUZZ=ON \
 # libFuzzer ends without running exit handlers: the targets' work folders go into a folder of the
 # run's own, removed at the end.
 export TMPDIR="$build/tmp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$source/scripts/lsan-suppressions.txt}
 mkdir -p "$TMPDIR"
 trap 'rm -rf "$TMPDIR"' EXIT
 status=0
