@@ -12,11 +12,17 @@ namespace convertservice {
 int run_worker(const std::filesystem::path& socket, int parent, long long memory_mb) {
     if (parent > 0 && !platform::end_with_parent(parent))
         return 1;
+#if !defined(__SANITIZE_ADDRESS__)
+    // (Not under AddressSanitizer: it reserves terabytes of address space for its shadow memory,
+    // so a bound on the address space would end every worker at its start.)
     if (memory_mb > 0) {
         const rlim_t bytes = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
         const rlimit limit{bytes, bytes};
         ::setrlimit(RLIMIT_AS, &limit);
     }
+#else
+    (void)memory_mb;
+#endif
     int error = 0;
     auto stream = platform::unix_stream::connect(socket, error);
     if (!stream)

@@ -208,6 +208,9 @@ protected:
 };
 
 TEST_F(TightBombs, AWorkerAtItsMemoryBoundFailsItsJobAndTheServiceGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "workers have no memory bound under the address sanitizer";
+#endif
     write_poster_pdf(dir_);
     engines_test::write_pdf(path("small.pdf"), {text_page({{72, 700, "Still here"}})});
     s_pdf_to_other_request png{
