@@ -4,12 +4,12 @@
 // its memory bound ends its job with "the document is too large to convert" while the service goes
 // on.
 
-#include <cstdio>
 #include <zlib.h>
 
 #include "documents.h"
 #include "pdf_writer.h"
 #include "service_fixture.h"
+#include "support/test_documents.h"
 
 namespace convertservice_test {
 namespace {
@@ -81,22 +81,7 @@ const std::string& huge_image_pdf() {
                 std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream",
             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                 "\nendstream"};
-        std::string pdf = "%PDF-1.4\n";
-        std::vector<std::size_t> offsets;
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            offsets.push_back(pdf.size());
-            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const std::size_t xref = pdf.size();
-        pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (const auto offset : offsets) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-            pdf += line;
-        }
-        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        return pdf;
+        return test_support::pdf_from_objects(objects);
     }();
     return made;
 }
