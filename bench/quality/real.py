@@ -7,7 +7,9 @@ are cut out with qpdf into the work folder, so the corpus stays out of the repos
 document is converted to easy-to-edit DOCX, keep-layout DOCX, XLSX (one sheet) and easy PPTX and
 measured against the text in the PDF's own content order (pdftotext -raw, hyphenated line ends
 joined; where pdftotext is plainly wrong the reference is mended: the LaTeX logo (`LOGO`) and TeX's
-angle brackets (`mend_brackets`), letter-spaced words (`join_spaced_letters`); words the easy DOCX
+angle brackets (`mend_brackets`), letter-spaced words (`join_spaced_letters`). The easy DOCX and
+the XLSX keep running heads, running feet and page numbers out of their body by design, so those
+lines are not looked for there (`furniture_free_text`; the count is printed); words the easy DOCX
 shows in its running heads and feet or its footnotes count as found and are not looked for in its
 body's order, see `split_apart`):
 - word recall: the share of those words found in the output in the same order;
@@ -102,6 +104,47 @@ def tokens(text):
 def source_text(pdf):
     return subprocess.run(["pdftotext", "-raw", "-enc", "UTF-8", pdf, "-"], capture_output=True,
                           text=True, check=True).stdout
+
+
+def page_texts(pdf):
+    """The PDF's text page by page, in content order."""
+    return source_text(pdf).split("\f")
+
+
+def edge_lines(page):
+    lines = [line for line in page.split("\n") if line.strip()]
+    return [(0, lines[0]), (1, lines[-1])] if lines else []
+
+
+def edge_key(line):
+    return re.sub(r"[\d\W_]+", "", line.lower())
+
+
+def furniture_free_text(pdf, whole_pdf):
+    """The text of pdf without its running heads and feet, and how many words those held.
+    A page's first or last line that holds a number is taken as furniture when, numbers aside, it
+    is nothing (a page number), or it stands first (last) on other pages of the whole document with
+    other numbers (a running head with its page number), or on a quarter of its pages (a fixed
+    foot). Titles and navigation bars, and a slide's last line repeated on its overlays, stay
+    counted."""
+    pages = page_texts(whole_pdf)
+    numbers = collections.defaultdict(list)  # (end, key): the numbers of each page it stands on
+    for page in pages:
+        for end, line in edge_lines(page):
+            numbers[(end, edge_key(line))].append(tuple(re.findall(r"\d+", line)))
+
+    def is_furniture(end, line):
+        seen = numbers[(end, edge_key(line))]
+        return bool(re.search(r"\d", line)) and (
+            not edge_key(line) or len(set(seen)) >= 2 or len(seen) >= max(3, len(pages) / 4))
+
+    kept, dropped = [], 0
+    for page in page_texts(pdf):
+        furniture = {line for end, line in edge_lines(page) if is_furniture(end, line)}
+        lines = page.split("\n")
+        dropped += sum(len(tokens(line)) for line in lines if line in furniture)
+        kept.append("\n".join(line for line in lines if line not in furniture))
+    return "\f".join(kept), dropped
 
 
 def recall(a, b):
@@ -256,31 +299,35 @@ def main():
           "tables found/true | pages reopened | s/page |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     found_sum = true_sum = hit_sum = 0
+    furniture_words = []
     worst = 1.0
     for name, _, path, pages, truth in entries:
         pdf = os.path.join(work, name + ".pdf")
         subprocess.run(["qpdf", "--empty", "--pages", os.path.join(DOCS, path), pages, "--", pdf],
                        check=True)
         source = tokens(source_text(pdf))
+        body_text, furniture = furniture_free_text(pdf, os.path.join(DOCS, path))
+        body = tokens(body_text)
+        furniture_words.append(f"{name} {furniture}/{len(source)}")
         count = pages_of(pdf)
         base = os.path.join(work, name)
         seconds = convert(cli, pdf, base + ".docx", 8, "1")
         text, tables, apart = docx_text(base + ".docx")
         easy = tokens(text)
-        easy_source, shown_apart = split_apart(source, apart)
+        easy_source, shown_apart = split_apart(body, apart)
         convert(cli, pdf, base + ".k.docx", 8, "0")
         keep = tokens(docx_text(base + ".k.docx")[0])
         convert(cli, pdf, base + ".xlsx", 10, "1")
         sheet = tokens(xlsx_text(base + ".xlsx"))
         convert(cli, pdf, base + ".pptx", 12, "1")
         slides = tokens(xml_text(base + ".pptx", r"ppt/slides/slide\d+\.xml$"))
-        outputs = {"docx": (easy_source, easy), "keep": (source, keep), "xlsx": (source, sheet),
+        outputs = {"docx": (easy_source, easy), "keep": (source, keep), "xlsx": (body, sheet),
                    "pptx": (source, slides)}
         outputs = {k: (join_spaced_letters(mend_brackets(a, b), b), b)
                    for k, (a, b) in outputs.items()}
         recalls = [recall(a, b) for a, b in outputs.values()]
         # The words shown apart count as found: Word shows them, in places of their own.
-        recalls[0] = (recalls[0] * len(easy_source) + shown_apart) / len(source) if source else 1.0
+        recalls[0] = (recalls[0] * len(easy_source) + shown_apart) / len(body) if body else 1.0
         for kind, (a, b) in outputs.items():
             write_misses(f"{base}.{kind}.misses.tsv", a, b)
         worst = min([worst] + recalls)
@@ -292,6 +339,8 @@ def main():
     print(f"\ntables in easy DOCX: precision {precision:.2f}, recall "
           f"{hit_sum / true_sum if true_sum else 1.0:.2f} ({found_sum} found, {true_sum} true); "
           f"lowest word recall {worst:.3f}")
+    print("running heads and feet, not looked for in easy DOCX and XLSX (words of all): " +
+          ", ".join(furniture_words))
     with open(os.path.join(HERE, "real_cells.json"), encoding="utf-8") as f:
         placed = [(name, cells.cells_in_place(os.path.join(work, name + ".xlsx"), tables))
                   for name, tables in json.load(f).items()]
