@@ -6,9 +6,9 @@ Each corpus document is cut out as real.py does and converted to TXT and HTML th
 conversion service (kalpora-convert); each output is measured as real.py measures the others: against the text in
 the PDF's own content order (pdftotext -raw, mended the same way), the share of its words found in
 the output in the same order.
-HTML is read in its stream order, tags dropped. With pdf2office-cli, each output is also measured
-against the easy-to-edit DOCX (its words in its order): how closely TXT and HTML follow the Word
-file's reading order.
+HTML is read in its stream order, tags dropped (inline ones join their texts). With
+pdf2office-cli, each output is also measured against the easy-to-edit DOCX (its words in its
+order): how closely TXT and HTML follow the Word file's reading order.
 """
 import html
 import os
@@ -18,13 +18,17 @@ import sys
 
 import real
 
-TAG = re.compile(r"<style.*?</style>|<[^>]*>", re.S)
+STYLE = re.compile(r"<style.*?</style>", re.S)
+# Tags inside a line (a word may be split over two runs of other fonts) join their texts; any
+# other tag ends a line.
+INLINE_TAG = re.compile(r"</?(?:span|b|i|em|strong|sup|sub|a|u|s|small)(?:\s[^>]*)?>")
+TAG = re.compile(r"<[^>]*>")
 
 
 def html_text(path):
     with open(path, encoding="utf-8") as f:
         page = f.read()
-    return html.unescape(TAG.sub("\n", page))
+    return html.unescape(TAG.sub("\n", INLINE_TAG.sub("", STYLE.sub("\n", page))))
 
 
 def converted(cli, command, pdf, out):
