@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include "backends/partial_outputs.h"
 #include "backends/process_thread_pool.h"
 #include "foundation/files.h"
 #include "foundation/folders.h"
@@ -52,12 +53,15 @@ HelperResult run_child_process(CProcessThreadPool& pool, int job_id, const std::
         // Cancelled while it was being started: it must not outlive its job.
         child->terminate();
         child->wait();
+        remove_partial_outputs(arguments, child->pid());
         return cancelled();
     }
     const auto exit = child->wait();
     pool.remove_child(job_id, ticket);
-    if (child->terminated())
+    if (child->terminated()) {
+        remove_partial_outputs(arguments, child->pid());
         return cancelled();
+    }
     return exited(executable, exit);
 }
 

@@ -28,7 +28,8 @@ class CProcessThreadPool;
 struct HelperResult {
     enum class Outcome {
         exited,      // the helper ran and ended: exit_code 0 is success, anything else failure
-        cancelled,   // cancel_task or stop() ended the job: no result is delivered
+        cancelled,   // cancel_task or stop() ended the job: no result is delivered, and the
+                     // helper's temporary output files are gone (partial_outputs.h)
         not_started, // the helper could not be started: a failure with `error` and exit_code
     };
     Outcome how = Outcome::exited;

@@ -122,6 +122,40 @@ TEST(ProcessThreadPool, CancelKillsARunningHelperAndDeliversNoResult) {
     pool.cancel_task(42);
 }
 
+TEST(ProcessThreadPool, ACancelledHelperLeavesNoTemporaryOutputBehind) {
+    helper_gates gates;
+    result_log log;
+    test_support::temp_dir out;
+    CProcessThreadPool pool(1);
+    gates.add_gate("9");
+    const std::string output = out.gbk() + "report.docx";
+    pool.add_task(
+        {[&] {
+             log.add(9, backends::run_child_process(pool, 9, test_helper_path(), {"9", output}));
+         },
+         9});
+    const auto started = gates.next_start();
+    ASSERT_TRUE(started);
+    // What the helper's writers had begun, and what is not theirs to lose.
+    const std::string own = ".part" + std::to_string(started->pid);
+    const std::vector<std::string> removed = {"report.docx" + own, "report.docx" + own + ".2",
+                                              "page-1.png" + own};
+    const std::vector<std::string> kept = {"report.docx", "report.docx" + own + "1",
+                                           "other.docx.part1"};
+    for (const auto& name : removed)
+        out.write(name, "x");
+    for (const auto& name : kept)
+        out.write(name, "x");
+
+    pool.cancel_task(9);
+    ASSERT_TRUE(log.wait_for(1));
+    EXPECT_TRUE(log.result_of(9)->cancelled());
+    for (const auto& name : removed)
+        EXPECT_FALSE(std::filesystem::exists(out.path() / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(out.path() / name)) << name;
+}
+
 TEST(ProcessThreadPool, StopKillsRunningHelpersJoinsWorkersAndDropsQueuedTasks) {
     helper_gates gates;
     result_log log;
