@@ -166,7 +166,10 @@ line_gaps gaps_of(const std::vector<glyph>& glyphs, const fz_point* axis = nullp
         const glyph& b = glyphs[i];
         const double em = std::max(1.0, std::max(a.size, b.size));
         const double gap = gap_along(a, b, axis);
-        if (measured(a, b) && gap > (kWordGap * em) + out.spacing && gap < kColumnGap * em)
+        // The glue that sets CJK characters apart from Latin words is narrower than a word
+        // space: taken for one, it would split words at a logo's kern ("LaTeX2e").
+        if (measured(a, b) && !is_cjk(a.c) && !is_cjk(b.c) && gap > (kWordGap * em) + out.spacing &&
+            gap < kColumnGap * em)
             words.push_back(gap - out.spacing);
     }
     if (words.size() >= 2)

@@ -1,12 +1,18 @@
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <set>
 #include <xlsxwriter.h>
 
 #include "pdf2office/cell_value.h"
+#include "pdf2office/flow_frame.h"
 #include "pdf2office/office_writers.h"
+#include "pdf2office/page_furniture.h"
 #include "pdf2office/text_rules.h"
 
 namespace pdf2office {
@@ -14,6 +20,196 @@ namespace {
 
 constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
+constexpr size_t kLongestHeader = 255; // characters Excel takes for a header or footer, codes too
+
+// The print header or footer of a sheet: Excel's three sections (left, centre, right), each a
+// text and, where the running head set one, the page number before or after it.
+struct print_band {
+    struct section {
+        std::string text; // rows of the band joined by line ends
+        int number = 0;   // -1: page number before the text, 1: after it
+    };
+    std::array<section, 3> sections;
+};
+
+// Excel's header codes: &L, &C and &R start the sections, &P is the page number, and an
+// ampersand of the text is written "&&".
+std::string header_code(const print_band& band) {
+    static const char* const starts[] = {"&L", "&C", "&R"};
+    std::string code;
+    for (size_t i = 0; i < band.sections.size(); ++i) {
+        const auto& s = band.sections[i];
+        if (s.text.empty() && s.number == 0)
+            continue;
+        code += starts[i];
+        if (s.number < 0)
+            code += s.text.empty() ? "&P" : "&P ";
+        for (char c : s.text)
+            code += c == '&' ? std::string("&&") : std::string(1, c);
+        if (s.number > 0)
+            code += s.text.empty() ? "&P" : " &P";
+    }
+    return code;
+}
+
+// Shortens the longest texts, a character at a time from their ends, until the codes fit.
+std::string fitted_header_code(print_band band) {
+    for (std::string code = header_code(band);; code = header_code(band)) {
+        if (char_count(code) <= kLongestHeader)
+            return code;
+        auto longest = std::max_element(
+            band.sections.begin(), band.sections.end(),
+            [](const auto& a, const auto& b) { return char_count(a.text) < char_count(b.text); });
+        auto& text = longest->text;
+        if (text.empty())
+            return {};
+        // A whole UTF-8 sequence, then the blanks before it.
+        while ((static_cast<unsigned char>(text.back()) & 0xC0) == 0x80 && text.size() > 1)
+            text.pop_back();
+        text.pop_back();
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+    }
+}
+
+// Section of a piece of a running head: centred on the text, near its left edge, or right.
+size_t section_of(const text_line& piece, double left, double right) {
+    if (std::fabs(piece.area.cx() - ((left + right) / 2)) < 0.1 * (right - left))
+        return 1;
+    return piece.area.x0 < left + (0.3 * (right - left)) ? 0 : 2;
+}
+
+// Left and right edges of the text on the pages: their text frame, widened to the running heads
+// and feet, which span it; the whole page without any.
+std::pair<double, double> band_frame(const std::vector<page_layout>& pages) {
+    const flow_frame frame = frame_of(pages);
+    double left = 0, right = 0;
+    for (const auto& page : pages)
+        if (!page.blocks.empty() && right <= left) {
+            left = frame.left;
+            right = page.width - frame.right;
+        }
+    for (const auto& page : pages)
+        for (const auto* rows : {&page.head, &page.foot})
+            for (const auto& row : *rows)
+                for (const auto& piece : row) {
+                    if (right <= left) {
+                        left = piece.area.x0;
+                        right = piece.area.x1;
+                    }
+                    left = std::min(left, piece.area.x0);
+                    right = std::max(right, piece.area.x1);
+                }
+    return {left, right};
+}
+
+// A piece of a running head in its section, and where it stands: row, then left to right.
+struct placed_piece {
+    size_t section = 0;
+    size_t row = 0;
+    double x = 0;
+    std::string text;
+};
+
+void add_text(print_band& band, std::vector<placed_piece> pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const placed_piece& a, const placed_piece& b) {
+        return a.row != b.row ? a.row < b.row : a.x < b.x;
+    });
+    std::array<size_t, 3> last_row{};
+    for (const auto& p : pieces) {
+        auto& text = band.sections[p.section].text;
+        if (!text.empty())
+            text += p.row != last_row[p.section] ? "\n" : " ";
+        text += p.text;
+        last_row[p.section] = p.row;
+    }
+}
+
+// One page's running head (or foot) as it stands, page number and all: the sheet of one page.
+print_band page_band(const page_layout& page, bool head, std::pair<double, double> frame) {
+    const auto [left, right] = frame;
+    std::vector<placed_piece> pieces;
+    const auto& rows = head ? page.head : page.foot;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const auto& line : rows[r])
+            pieces.push_back({section_of(line, left, right), r, line.area.x0, line.text()});
+    print_band band;
+    add_text(band, std::move(pieces));
+    return band;
+}
+
+// The running head (or foot) that the pages share, for a sheet of many pages: the pieces that
+// come back in their section on two pages in five and on every page with text there (digits
+// aside: a section title that changes would stand over the other sections' pages), and the page
+// number where most pages have it.
+print_band shared_band(const std::vector<page_layout>& pages, bool head,
+                       std::pair<double, double> frame) {
+    const auto [left, right] = frame;
+    struct seen_piece {
+        int pages = 0;
+        placed_piece first; // as on the first page it stands on
+    };
+    std::array<std::map<std::string, seen_piece>, 3> seen;
+    std::array<int, 3> with_text{}, with_number{};
+    int with_band = 0;
+    for (const auto& page : pages) {
+        const auto& rows = head ? page.head : page.foot;
+        if (rows.empty())
+            continue;
+        ++with_band;
+        std::array<std::set<std::string>, 3> keys;
+        std::array<bool, 3> number{};
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (const auto& line : rows[r]) {
+                const size_t section = section_of(line, left, right);
+                const std::string text = line.text();
+                if (page_number_text(text)) {
+                    number[section] = true;
+                    continue;
+                }
+                std::string key;
+                for (unsigned char c : text)
+                    if (!std::isdigit(c) && !std::isspace(c))
+                        key += static_cast<char>(c);
+                if (key.empty() || !keys[section].insert(key).second)
+                    continue;
+                auto& entry = seen[section][key];
+                if (entry.pages++ == 0)
+                    entry.first = {section, r, line.area.x0, text};
+            }
+        for (size_t s = 0; s < 3; ++s) {
+            with_text[s] += keys[s].empty() ? 0 : 1;
+            with_number[s] += number[s] ? 1 : 0;
+        }
+    }
+    std::vector<placed_piece> kept;
+    for (size_t s = 0; s < 3; ++s)
+        for (const auto& [key, entry] : seen[s])
+            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[s])
+                kept.push_back(entry.first);
+    print_band band;
+    add_text(band, std::move(kept));
+    size_t number_section = 3;
+    for (size_t s = 0; s < 3; ++s)
+        if (with_number[s] * 5 >= with_band * 2 &&
+            (number_section == 3 || with_number[number_section] < with_number[s]))
+            number_section = s;
+    // The number stands first in the left section, last elsewhere, as running heads set it.
+    if (number_section < 3)
+        band.sections[number_section].number = number_section == 0 ? -1 : 1;
+    return band;
+}
+
+// The running head and foot into the sheet's print header and footer: the text a person printed
+// comes out on paper again, without standing in the cells.
+void set_print_bands(lxw_worksheet* sheet, const print_band& head, const print_band& foot) {
+    const std::string header = fitted_header_code(head);
+    const std::string footer = fitted_header_code(foot);
+    if (!header.empty())
+        worksheet_set_header(sheet, header.c_str());
+    if (!footer.empty())
+        worksheet_set_footer(sheet, footer.c_str());
+}
 
 class sheet_writer {
 public:
@@ -39,6 +235,8 @@ public:
             worksheet_set_column(sheet_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col),
                                  std::clamp(chars * 1.1 + 2, 8.43, kWidestColumn), nullptr);
     }
+
+    lxw_worksheet* sheet() const { return sheet_; }
 
 private:
     lxw_format* format_of(const std::string& number_format, bool bold, bool heading) {
@@ -131,17 +329,22 @@ bool write_xlsx(const std::vector<page_layout>& pages, bool one_sheet,
             error = "cannot create the Excel file";
             return false;
         }
+        const auto frame = band_frame(pages);
         if (one_sheet) {
             sheet_writer sheet(book, workbook_add_worksheet(book, "Sheet1"));
             for (const auto& p : pages)
                 sheet.page(p);
             sheet.finish();
+            set_print_bands(sheet.sheet(), shared_band(pages, true, frame),
+                            shared_band(pages, false, frame));
         } else {
             for (const auto& p : pages) {
                 const std::string name = "Page " + std::to_string(p.number);
                 sheet_writer sheet(book, workbook_add_worksheet(book, name.c_str()));
                 sheet.page(p);
                 sheet.finish();
+                set_print_bands(sheet.sheet(), page_band(p, true, frame),
+                                page_band(p, false, frame));
             }
         }
     } catch (const std::exception& e) {

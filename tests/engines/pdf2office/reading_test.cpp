@@ -211,6 +211,36 @@ TEST_F(Reading, WordSpacesOnTightLinesAndBesideLeaders) {
                                         "11.1.34 subfigure"}));
 }
 
+// Chinese text with Latin words set apart from its characters by a glue narrower than a word
+// space: the glue does not count as the line's word space, so the thin kern inside the LaTeX2e
+// logo stays inside its word while a real space between Latin words stays a space.
+TEST_F(Reading, CjkGlueIsNoWordSpace) {
+    engines_test::page_content page;
+    const double top = 100, em = 10, glue = 0.25 * em;
+    double x = 72;
+    const auto latin = [&](const std::string& text, double width, double after) {
+        page.text(x, top, em, text);
+        x += width + after;
+    };
+    const auto cjk = [&](const std::u16string& text, double after) {
+        page.cjk(x, top, em, text);
+        x += (em * static_cast<double>(text.size())) + after;
+    };
+    // Helvetica's widths: "LaTeX" 2.946 em, "2e" 1.112, "NFSS" 2.667, "TeX" 1.834.
+    cjk(u"\u4e2d\u6587", glue);
+    latin("LaTeX", 29.46, 0.15 * em);
+    latin("2e", 11.12, glue);
+    cjk(u"\u7684", glue);
+    latin("NFSS", 26.67, glue);
+    cjk(u"\u548c", glue);
+    latin("TeX", 18.34, 0.33 * em);
+    latin("2.09", 0, 0);
+    const auto pdf = dir_.path() / "glue.pdf";
+    engines_test::write_pdf(pdf, {page});
+    EXPECT_EQ(page_lines(pdf), (std::vector<std::string>{"\u4e2d\u6587 LaTeX2e \u7684 NFSS "
+                                                         "\u548c TeX 2.09"}));
+}
+
 // A form: a text field with a value, a push button with a caption and a ticked check box, once
 // with appearance streams and once asking the reader to make them (/NeedAppearances).
 TEST_F(Reading, FormFieldValuesAndCaptionsAreText) {
