@@ -497,7 +497,9 @@ void CPdfOptionsTab::aspose_callback(S_RPC_RESULT& result) {
         } else if (result.iFuncID == RPC_PDF_OPERATION) {
             if (result.iKind == kProgressNotice) {
                 item->started = true;
-            } else if (result.iReturnValue != 0 && result.iGroup == jobs::pdf_op_decrypt) {
+            } else if (result.iReturnValue != 0 && result.iReturnValue != RPC_SERVICE_ENDED &&
+                       result.iGroup == jobs::pdf_op_decrypt) {
+                // A refused password; a service that went away fails the file as any job.
                 ask_password(item, result.iReturnValue);
             } else {
                 if (result.iReturnValue != 0)

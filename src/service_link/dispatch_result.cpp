@@ -5,28 +5,61 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <variant>
 
 #include "foundation/log.h"
 
 // The dispatcher's state lives apart from the object and is shared with the dispatcher thread, so
 // that a thread detached by its own callback (the object destroyed from a callback) still has
 // valid state to finish with.
+namespace {
+
+// A queued end of a service connection (end_connection).
+struct connection_end {
+    int connection = 0;
+    int code = 0;
+    std::string message;
+};
+
+} // namespace
+
 struct CDispatchResult::s_state {
     std::mutex mutex;
     std::condition_variable wake;          // the dispatcher waits here for results or the stop
     std::condition_variable callback_done; // unregister_listener waits here
-    std::deque<S_RPC_RESULT> queue;        // guarded by mutex
-    std::map<int, service_link::TaskRegistration> pending_tasks; // guarded by mutex
-    std::map<const void*, rpc_callback> listeners;               // guarded by mutex
-    bool running = true;                                         // guarded by mutex
-    int next_task_id = 1000;                                     // guarded by mutex
+    std::deque<std::variant<S_RPC_RESULT, connection_end>> queue; // guarded by mutex
+    std::map<int, service_link::TaskRegistration> pending_tasks;  // guarded by mutex
+    std::map<const void*, rpc_callback> listeners;                // guarded by mutex
+    bool running = true;                                          // guarded by mutex
+    int next_task_id = 1000;                                      // guarded by mutex
     const void* dispatching_owner = nullptr; // guarded by mutex: whose callback is running
     std::thread::id dispatcher_id;           // set before the dispatcher can deliver
 
     // Takes the oldest result and finds who receives it. False when the dispatcher must end.
     bool take_next(S_RPC_RESULT& result, rpc_callback& callback);
+    // Puts the answers for the pending tasks of an ended connection at the head of the queue.
+    void answer_for_ended(const connection_end& end);
     void finish_callback();
 };
+
+// The answers go through the ordinary delivery, which removes each task as it hands its final
+// result out: every task is answered once, whatever else arrives for it.
+void CDispatchResult::s_state::answer_for_ended(const connection_end& end) {
+    std::vector<S_RPC_RESULT> answers;
+    for (const auto& [id, task] : pending_tasks) {
+        if (task.connection != end.connection) {
+            continue;
+        }
+        S_RPC_RESULT answer;
+        answer.iKind = kFinalResult;
+        answer.iTaskID = id;
+        answer.iFuncID = task.func_id;
+        answer.iReturnValue = end.code;
+        answer.strMsg = end.message;
+        answers.push_back(std::move(answer));
+    }
+    queue.insert(queue.begin(), answers.begin(), answers.end());
+}
 
 bool CDispatchResult::s_state::take_next(S_RPC_RESULT& result, rpc_callback& callback) {
     std::unique_lock lock(mutex);
@@ -35,7 +68,13 @@ bool CDispatchResult::s_state::take_next(S_RPC_RESULT& result, rpc_callback& cal
         if (!running) {
             return false;
         }
-        result = queue.front();
+        if (const auto* end = std::get_if<connection_end>(&queue.front())) {
+            const connection_end ended = *end;
+            queue.pop_front();
+            answer_for_ended(ended);
+            continue;
+        }
+        result = std::get<S_RPC_RESULT>(queue.front());
         queue.pop_front();
         const auto task = pending_tasks.find(result.iTaskID);
         if ((result.iKind != kFinalResult && result.iKind != kProgressNotice) ||
@@ -155,6 +194,14 @@ void CDispatchResult::post_result(const S_RPC_RESULT& result) {
     {
         const std::lock_guard lock(state_->mutex);
         state_->queue.push_back(result);
+    }
+    state_->wake.notify_one();
+}
+
+void CDispatchResult::end_connection(int connection, int code, const std::string& message) {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->queue.emplace_back(connection_end{connection, code, message});
     }
     state_->wake.notify_one();
 }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct TaskRegistration {
     int item_tag = 0;  // copied into iItemIndex
     int group_tag = 0; // copied into iGroup
     bool cancelled = false;
+    int func_id = 0;    // the function asked for: the iFuncID of an answer the link makes itself
+    int connection = 0; // the service connection the request went (or will go) out on
 };
 
 } // namespace service_link
@@ -62,6 +65,12 @@ public:
 
     // Queues a copy of the result for the dispatcher.
     void post_result(const S_RPC_RESULT& result);
+
+    // The service connection `connection` has ended: once the results queued before this call are
+    // delivered, every task of that connection still pending gets one final result of its own
+    // function with `code` and `message` (cancelled ones with bCancelled set, as always), in task
+    // order, and is removed. An answer that arrives for such a task later is dropped.
+    void end_connection(int connection, int code, const std::string& message);
 
 protected:
     // Stops delivering: no result is handed out after it returns, whatever is queued. A callback

@@ -42,8 +42,9 @@ private:
 } // namespace
 
 CReadPipeServer::CReadPipeServer(std::string pipe_name, CPipeEventHandler* handler,
-                                 service_link::ReportSender report)
-    : handler_(handler), endpoint_(kReadPlace, std::move(pipe_name), std::move(report)) {}
+                                 service_link::ReportSender report, std::function<void()> on_ended)
+    : handler_(handler), on_ended_(std::move(on_ended)),
+      endpoint_(kReadPlace, std::move(pipe_name), std::move(report)) {}
 
 CReadPipeServer::~CReadPipeServer() {
     endpoint_.stop();
@@ -64,6 +65,9 @@ void CReadPipeServer::listen_thread() {
             running_ = true;
             read_loop(*stream);
             log_debug("%sthe result connection has ended", kReadPlace);
+            if (on_ended_) {
+                on_ended_();
+            }
         }
     } catch (const std::exception& e) {
         log_error("%s%s", kReadPlace, e.what());
@@ -137,9 +141,10 @@ std::size_t CWritePipeServer::write(const S_RPC_MESSAGE& message) {
 
 CPipeServer::CPipeServer(std::string result_pipe, std::string request_pipe,
                          CPipeEventHandler* handler, service_link::ReportSender report,
-                         std::function<void()> on_request_client)
-    : handler_(handler),
-      reader_(std::make_unique<CReadPipeServer>(std::move(result_pipe), this, report)),
+                         std::function<void()> on_request_client,
+                         std::function<void()> on_result_ended)
+    : handler_(handler), reader_(std::make_unique<CReadPipeServer>(
+                             std::move(result_pipe), this, report, std::move(on_result_ended))),
       writer_(std::make_unique<CWritePipeServer>(std::move(request_pipe), std::move(report),
                                                  std::move(on_request_client))) {}
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,9 +37,11 @@ public:
 // Listens on the result socket, then reads frames until the service goes away or we stop.
 class CReadPipeServer {
 public:
-    // `pipe_name`: the socket's path (GBK). `handler` must outlive this object.
+    // `pipe_name`: the socket's path (GBK). `handler` must outlive this object. `on_ended`, if
+    // set, is called on the listener thread when a connected service's stream has ended (the
+    // service closed it or died), after its last message was handed on; must not throw.
     CReadPipeServer(std::string pipe_name, CPipeEventHandler* handler,
-                    service_link::ReportSender report);
+                    service_link::ReportSender report, std::function<void()> on_ended = {});
     // Ends the listener whether it is waiting for its client or reading, and joins it.
     virtual ~CReadPipeServer();
     CReadPipeServer(const CReadPipeServer&) = delete;
@@ -58,6 +61,7 @@ private:
     std::thread listener_;
     std::atomic<bool> running_{false}; // set once the client is connected; cleared to stop
     CPipeEventHandler* const handler_;
+    const std::function<void()> on_ended_;
     CPipeEndpoint endpoint_; // the socket's name, its listener and the connected stream
     std::mutex ended_mutex_; // guards ended_
     std::condition_variable ended_changed_;
@@ -98,10 +102,12 @@ class CPipeServer : public CPipeEventHandler {
 public:
     // Nothing is created on the system until start(). `handler` must outlive this object.
     // `on_request_client` is called on the request listener thread once the service has been
-    // accepted there, from when on requests reach it.
+    // accepted there, from when on requests reach it. `on_result_ended` is called on the result
+    // listener thread when the service's result stream has ended (see CReadPipeServer).
     CPipeServer(std::string result_pipe, std::string request_pipe, CPipeEventHandler* handler,
                 service_link::ReportSender report = {},
-                std::function<void()> on_request_client = {});
+                std::function<void()> on_request_client = {},
+                std::function<void()> on_result_ended = {});
     // Stops the request socket first, then the result socket; both listeners are joined.
     ~CPipeServer() override;
 

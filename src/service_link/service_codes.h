@@ -46,3 +46,8 @@ inline constexpr int PDF_OP_ENCRYPT = 705;
 // Page counts (103, 104): a value above 0 is the count.
 inline constexpr int PAGE_COUNT_PASSWORD = -1;
 inline constexpr int PAGE_COUNT_UNREADABLE = -2;
+
+// The link's own final result for a task whose service went away (or never became ready) before
+// it answered. Negative, so no function reads it as success or as a count: page counts read it as
+// "any other failure" and change nothing.
+inline constexpr int RPC_SERVICE_ENDED = -3;

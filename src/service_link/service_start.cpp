@@ -1,6 +1,7 @@
 #include "service_link/service_start.h"
 
 #include <exception>
+#include <optional>
 
 #include "foundation/log.h"
 #include "foundation/number_text.h"
@@ -43,11 +44,24 @@ bool wait_for_ready(ServiceStart& start) {
 
 // The service signals after connecting, but our accept of that connection may still be on its
 // way; requests written before it would be lost. So readiness also waits for the accept.
-void wait_for_request_client(ServiceStart& start) {
+bool wait_for_request_client(ServiceStart& start) {
     constexpr auto kAcceptGrace = std::chrono::seconds(5);
     std::unique_lock lock(start.mutex);
     start.changed.wait_for(lock, kAcceptGrace,
                            [&] { return start.request_client || start.shutting_down; });
+    return start.request_client && !start.shutting_down;
+}
+
+// Tells the controller, unless it is going; nullopt then.
+std::optional<bool> tell_over(ServiceStart& start, int connection, bool ready) {
+    const std::lock_guard over(start.over_mutex);
+    {
+        const std::lock_guard lock(start.mutex);
+        if (start.shutting_down) {
+            return std::nullopt;
+        }
+    }
+    return start.on_over ? start.on_over(connection, ready) : ready;
 }
 
 void mark_ready(ServiceStart& start) {
@@ -97,22 +111,18 @@ std::string service_process_name(const s_service_config& config) {
     return slash == std::string::npos ? config.service_path : config.service_path.substr(slash + 1);
 }
 
-void run_service_start(const std::shared_ptr<ServiceStart>& start) {
+void run_service_start(const std::shared_ptr<ServiceStart>& start, int connection) {
     try {
         const auto begin = std::chrono::steady_clock::now();
         call_convert_service(*start);
         const bool signalled = wait_for_ready(*start);
-        if (signalled) {
-            wait_for_request_client(*start);
-        }
+        const bool accepted = signalled && wait_for_request_client(*start);
+        const auto in_use = tell_over(*start, connection, accepted);
         mark_ready(*start);
-        {
-            const std::lock_guard lock(start->mutex);
-            if (start->shutting_down) {
-                return;
-            }
+        if (!in_use) {
+            return;
         }
-        if (signalled) {
+        if (*in_use) {
             const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
             report_ready(*start, elapsed.count());
         } else {

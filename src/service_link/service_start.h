@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -25,13 +26,21 @@ struct ServiceStart {
     std::shared_ptr<platform::child_process> process;
     bool shutting_down = false;
     bool request_client = false; // the service has been accepted on the request socket
+
+    // Told, on the start thread, how the start of a connection ended (true: the service signalled
+    // and was accepted); answers whether the link now uses that connection. Called with
+    // over_mutex held and never once shutting_down is set, so the controller, which sets
+    // shutting_down and then takes over_mutex before it goes, is alive for the whole call.
+    std::function<bool(int connection, bool ready)> on_over;
+    std::mutex over_mutex;
 };
 
 // The base name of the service executable: the process name stale copies are found by.
 std::string service_process_name(const s_service_config& config);
 
-// The start thread's body (CAsposeService::start): launch, wait for the ready signal, report the
-// outcome, and show the error dialog when the service never signalled. Never throws.
-void run_service_start(const std::shared_ptr<ServiceStart>& start);
+// The start thread's body (CAsposeService::start) for the service of `connection`: launch, wait
+// for the ready signal, tell on_over, report the outcome, and show the error dialog when the link
+// could not take the service into use. Never throws.
+void run_service_start(const std::shared_ptr<ServiceStart>& start, int connection);
 
 } // namespace service_link

@@ -265,6 +265,21 @@ TEST_F(pdf_options_tab, a_skipped_file_fails_and_the_sequence_goes_on) {
     EXPECT_EQ(tab_->running_jobs(), 1);
 }
 
+// The service went away during a decrypt: no password was refused, so the file fails as any job
+// and the sequence goes on without asking for a password.
+TEST_F(pdf_options_tab, a_decrypt_the_service_left_unanswered_fails_without_a_password_question) {
+    const auto paths = protected_files();
+    answer_password("right");
+    ASSERT_TRUE(click("convertBtn"));
+    auto ops = wait_calls(RPC_PDF_OPERATION, 1);
+    service_.answer(ops[0], RPC_SERVICE_ENDED, "gone");
+    ops = wait_calls(RPC_PDF_OPERATION, 2);
+    EXPECT_EQ(ops[1].inputs[0], paths[1]);
+    EXPECT_EQ(ops[1].options.password, "secret");
+    EXPECT_TRUE(seen_name_.empty()) << "a password was asked for";
+    wait_until([&] { return finished_state(paths[0], false); }, "the file did not fail");
+}
+
 TEST_F(pdf_options_tab, decrypt_sequence_passes_over_a_file_that_cannot_start) {
     const auto damaged = document("damaged.pdf", -2);
     const auto locked = document("locked.pdf", -1);

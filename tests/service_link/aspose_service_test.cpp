@@ -264,6 +264,80 @@ TEST_F(AsposeService, TheResultListenerEndsWhenTheServiceExits) {
     service.reset();
 }
 
+// The service reads a request and dies with four tasks in flight (one of them cancelled): each is
+// answered once as failed, with its own function and tags, and the next call starts a new service,
+// which answers it.
+TEST_F(AsposeService, AServiceThatEndsMidJobFailsEachPendingTaskOnceAndTheNextCallStartsAnew) {
+    for (const int func : {RPC_PDF_TO_OTHER, RPC_OFFICE_PAGE_COUNT, RPC_OFFICE_TO_PDF}) {
+        script.answers[func] = fake_answer{fake_mode::silent, 0, 0, 0, ""};
+    }
+    script.answers[RPC_IMAGES_TO_PDF] = fake_answer{fake_mode::exit, 0, 0, 0, ""};
+    script.answers[RPC_PDF_MERGE] = fake_answer{fake_mode::answer, 0, 0, 1, ""};
+    start();
+    const int converting = service->pdf_to_other(FORMAT_TXT, "a.pdf", "a.txt", {}, {}, 1, &owner);
+    const int counting = service->office_page_count(2, INPUT_WORD, "a.doc", 2, &owner);
+    const int cancelled =
+        service->office_to_pdf(3, INPUT_WORD, "b.doc", "b.pdf", {}, "", false, 3, &owner);
+    service->cancel_rpc_task(cancelled);
+    const int fatal = service->images_to_pdf(4, {"a.png"}, "a.pdf", false, 0, false, 4, &owner);
+    auto got = owner.wait_for(4);
+    ASSERT_EQ(got.size(), 4u);
+    const std::vector<std::pair<int, int>> failed{{converting, RPC_PDF_TO_OTHER},
+                                                  {counting, RPC_OFFICE_PAGE_COUNT},
+                                                  {cancelled, RPC_OFFICE_TO_PDF},
+                                                  {fatal, RPC_IMAGES_TO_PDF}};
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        EXPECT_EQ(got[i].iTaskID, failed[i].first);
+        EXPECT_EQ(got[i].iFuncID, failed[i].second);
+        EXPECT_EQ(got[i].iKind, kFinalResult);
+        EXPECT_EQ(got[i].iReturnValue, RPC_SERVICE_ENDED);
+        EXPECT_FALSE(got[i].strMsg.empty());
+        EXPECT_EQ(got[i].iItemIndex, static_cast<int>(i + 1));
+        EXPECT_EQ(got[i].bCancelled, got[i].iTaskID == cancelled);
+    }
+    EXPECT_EQ(got[1].iGroup, 2);
+
+    const int merge = service->pdf_merge(PDF_OP_MERGE, {"a", "b"}, "m.pdf", {{}, {}}, 5, &owner);
+    got = owner.wait_for(6);
+    ASSERT_EQ(got.size(), 6u) << "the new service did not answer, or a task was failed twice";
+    EXPECT_EQ(got[4].iTaskID, merge);
+    EXPECT_EQ(got[4].iKind, kProgressNotice);
+    EXPECT_EQ(got[5].iTaskID, merge);
+    EXPECT_EQ(got[5].iReturnValue, 0);
+    ASSERT_TRUE(http.wait_for_requests(2, 10s));
+    EXPECT_EQ(http.requests()[1].path, "/stats/dotnetcall") << "the new start is reported";
+}
+
+// A new service that never becomes ready: the call that started it fails when the wait runs out,
+// and the call after it starts yet another service (ending the silent one), which answers.
+TEST_F(AsposeService, ACallHeldForANewServiceThatNeverGetsReadyFailsAndTheNextCallTriesAgain) {
+    script.answers[RPC_PDF_TO_OTHER] = fake_answer{fake_mode::exit, 0, 0, 0, ""};
+    script.answers[RPC_PDF_PAGE_COUNT] = fake_answer{fake_mode::answer, 12, 0, 0, ""};
+    auto c = config();
+    c.ready_timeout = 3s;
+    start(c);
+    const std::string pdf = platform::gbk_path(dir.write("a.pdf", "%PDF"));
+    service->pdf_to_other(FORMAT_TXT, "a.pdf", "a.txt", {}, {}, 1, &owner);
+    ASSERT_EQ(owner.wait_for(1).size(), 1u);
+
+    const auto script_file = dir.path() / "service" / "fake_service.script";
+    script.post_ready = false;
+    script.write(script_file);
+    const int held = service->pdf_page_count(pdf, 2, &owner);
+    auto got = owner.wait_for(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].iTaskID, held);
+    EXPECT_EQ(got[1].iReturnValue, RPC_SERVICE_ENDED);
+
+    script.post_ready = true;
+    script.write(script_file);
+    const int later = service->pdf_page_count(pdf, 3, &owner);
+    got = owner.wait_for(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].iTaskID, later);
+    EXPECT_EQ(got[2].iReturnValue, 12);
+}
+
 TEST_F(AsposeService, DestructionWhileCallbacksRunAndResultsArriveEndsWithoutHanging) {
     script.answers[RPC_PDF_TO_OTHER] = fake_answer{fake_mode::answer, 0, 0, 3, ""};
     start();

@@ -129,6 +129,47 @@ TEST(DispatchResult, CancelledResultsAreDeliveredMarked) {
     EXPECT_EQ(o.wait_for(5)[4].iTaskID, sentinel);
 }
 
+// The service of connection 5 goes: its tasks still pending are answered once each, with their
+// own function and tags, after what it sent before it went; another connection's task is not.
+TEST(DispatchResult, AnEndedConnectionAnswersEachOfItsPendingTasksOnceAfterItsLastResults) {
+    dispatcher d;
+    owner o;
+    o.attach(d);
+    const int answered = d.register_task({&o, 1, 0, false, RPC_PDF_TO_OTHER, 5});
+    const int converting = d.register_task({&o, 2, 0, false, RPC_PDF_TO_OTHER, 5});
+    const int counting = d.register_task({&o, 3, 0, false, RPC_PDF_PAGE_COUNT, 5});
+    const int cancelled = d.register_task({&o, 4, 702, false, RPC_PDF_OPERATION, 5});
+    const int elsewhere = d.register_task({&o, 5, 0, false, RPC_PDF_TO_OTHER, 6});
+    d.cancel_rpc_task(cancelled);
+    d.post_result(result(converting, kProgressNotice));
+    d.post_result(result(answered));
+    d.end_connection(5, RPC_SERVICE_ENDED, "gone");
+    d.post_result(result(converting));               // too late: already answered
+    d.end_connection(5, RPC_SERVICE_ENDED, "again"); // nothing of it is left
+    d.post_result(result(elsewhere, kFinalResult, 7));
+    const auto got = o.wait_for(6);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[0].iKind, kProgressNotice);
+    EXPECT_EQ(got[1].iTaskID, answered);
+    EXPECT_EQ(got[1].iReturnValue, 0);
+    const std::vector<std::pair<int, int>> ended{{converting, RPC_PDF_TO_OTHER},
+                                                 {counting, RPC_PDF_PAGE_COUNT},
+                                                 {cancelled, RPC_PDF_OPERATION}};
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        const S_RPC_RESULT& r = got[2 + i];
+        EXPECT_EQ(r.iTaskID, ended[i].first);
+        EXPECT_EQ(r.iFuncID, ended[i].second);
+        EXPECT_EQ(r.iKind, kFinalResult);
+        EXPECT_EQ(r.iReturnValue, RPC_SERVICE_ENDED);
+        EXPECT_EQ(r.strMsg, "gone");
+        EXPECT_EQ(r.iItemIndex, static_cast<int>(2 + i));
+        EXPECT_EQ(r.bCancelled, r.iTaskID == cancelled);
+    }
+    EXPECT_EQ(got[4].iGroup, 702);
+    EXPECT_EQ(got[5].iTaskID, elsewhere);
+    EXPECT_EQ(got[5].iReturnValue, 7);
+}
+
 TEST(DispatchResult, OwnersWithoutListenerGetNothingAndCallbacksMayThrowOrCallBack) {
     dispatcher d;
     owner o;
