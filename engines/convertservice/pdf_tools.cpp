@@ -14,6 +14,7 @@
 #include "convertservice/output_set.h"
 #include "convertservice/pdf_file_output.h"
 #include "convertservice/pdf_tools_flate.h"
+#include "convertservice/pdf_tools_fonts.h"
 #include "convertservice/pdf_tools_images.h"
 #include "convertservice/pdf_tools_streams.h"
 
@@ -238,6 +239,7 @@ job_result compress_pdf(const fs::path& input, const std::vector<int>& excluded,
         const flate_level best_level(9);
         drop_unshown_data(*in.pdf);
         merge_duplicate_streams(*in.pdf);
+        subset_fonts(*in.pdf);
         image_shrink_settings images;
         images.automatic_quality = !advanced; // the advanced mode's quality is the user's
         images.quality = quality;
