@@ -40,6 +40,7 @@ struct path_walk {
     int layer = 0;
     int line_type = -1;
     bool filled = false;
+    double tolerance = 0; // of the flattened arcs of a fill
     point start{};
     point pen{};
     bool failed = false;
@@ -66,7 +67,7 @@ struct path_walk {
             for (auto i = arcs; i < out->arcs.size(); ++i)
                 out->arcs[i].line_type = line_type;
             if (!failed && filled && !segments->empty())
-                fills->push_back(outline_of(*segments));
+                fills->push_back(outline_of(*segments, tolerance));
         } catch (...) {
             failed = true;
         }
@@ -132,13 +133,16 @@ rgb to_rgb(fz_context* ctx, fz_colorspace* space, const float* colour, fz_color_
 
 // Called by MuPDF while the page runs: nothing in here throws or has a destructor.
 void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matrix ctm, rgb colour,
-                  bool filled, const fz_stroke_state* stroke = nullptr) {
+                  bool filled, fill_rule rule = fill_rule::nonzero,
+                  const fz_stroke_state* stroke = nullptr) {
     auto* device = reinterpret_cast<vector_device*>(dev);
     if (device->failed)
         return;
     device->fills->clear();
     path_walk walk{device->out, device->place, device->segments, device->fills, ctm};
     walk.filled = filled;
+    const auto& bounds = device->place->bounds;
+    walk.tolerance = fill_tolerance(bounds.x1 - bounds.x0, bounds.y1 - bounds.y0);
     try {
         walk.layer = is_mask_fill(colour, filled) ? mask_layer(*device->out)
                                                   : colour_layer(*device->out, colour);
@@ -159,7 +163,7 @@ void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matri
     // A fill's subpaths are judged together: one may be another's hole.
     if (!walk.failed && filled) {
         try {
-            add_fills(*device->out, *device->fills, walk.layer);
+            add_fills(*device->out, *device->fills, walk.layer, rule);
         } catch (...) {
             walk.failed = true;
         }
@@ -168,15 +172,17 @@ void collect_path(fz_context* ctx, fz_device* dev, const fz_path* path, fz_matri
     device->failed = walk.failed;
 }
 
-void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int, fz_matrix ctm,
+void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd, fz_matrix ctm,
                fz_colorspace* space, const float* colour, float, fz_color_params params) {
-    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), true);
+    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), true,
+                 even_odd ? fill_rule::even_odd : fill_rule::nonzero);
 }
 
 void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
                  const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* space,
                  const float* colour, float, fz_color_params params) {
-    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), false, stroke);
+    collect_path(ctx, dev, path, ctm, to_rgb(ctx, space, colour, params), false, fill_rule::nonzero,
+                 stroke);
 }
 
 void append_utf8(std::string& out, int rune) {

@@ -6,7 +6,6 @@
 namespace pdf2cad {
 namespace {
 
-constexpr int kCurveSegments = 12; // segments per flattened Bezier curve
 constexpr double kSamePoint = 0.01;
 
 bool same(point a, point b, double tolerance = kSamePoint) {

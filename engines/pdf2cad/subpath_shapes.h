@@ -11,6 +11,8 @@
 
 namespace pdf2cad {
 
+constexpr int kCurveSegments = 12; // segments of a curve that is no arc, flattened
+
 struct segment {
     bool curve = false;
     cubic points; // a line runs from p0 to p3
