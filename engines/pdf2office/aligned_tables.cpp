@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <tuple>
 
 #include "pdf2office/text_rules.h"
 
@@ -23,10 +24,13 @@ struct row {
     double y0 = 0, y1 = 0, baseline = 0, size = 0;
 };
 
-std::vector<row> rows_of(const std::vector<text_line>& lines) {
-    std::vector<size_t> order(lines.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+// Rows of the lines that left out leaves out (empty: none left out).
+std::vector<row> rows_of(const std::vector<text_line>& lines,
+                         const std::vector<bool>& left_out = {}) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (left_out.empty() || !left_out[i])
+            order.push_back(i);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return lines[a].baseline != lines[b].baseline ? lines[a].baseline < lines[b].baseline
                                                       : lines[a].area.x0 < lines[b].area.x0;
@@ -140,6 +144,71 @@ std::vector<std::vector<std::string>> grid_text(const std::vector<text_line>& li
     return cols;
 }
 
+// Code set beside what it typesets: runs of monospaced lines one under the other, some with
+// nothing beside them. Their lines are no table's cells, so the typeset table beside them is
+// found on its own. A table with a column of commands has a cell beside each command.
+std::vector<bool> code_beside(const std::vector<text_line>& lines) {
+    std::vector<size_t> code;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].monospace())
+            code.push_back(i);
+    std::sort(code.begin(), code.end(),
+              [&](size_t a, size_t b) { return lines[a].area.y0 < lines[b].area.y0; });
+    const auto alone = [&](size_t i) {
+        return std::none_of(lines.begin(), lines.end(), [&](const text_line& o) {
+            return &o != &lines[i] && std::fabs(o.baseline - lines[i].baseline) < 0.4 * o.size;
+        });
+    };
+    std::vector<bool> out(lines.size(), false);
+    std::vector<size_t> run;
+    const auto close_run = [&] {
+        if (run.size() >= 3 && std::any_of(run.begin(), run.end(), alone))
+            for (size_t i : run)
+                out[i] = true;
+        run.clear();
+    };
+    for (size_t i : code) {
+        if (!run.empty()) {
+            const auto& above = lines[run.back()];
+            const auto& l = lines[i];
+            const bool under = l.area.y0 - above.area.y1 < l.size &&
+                               std::fabs(l.area.x0 - above.area.x0) < 8 * l.size;
+            if (!under)
+                close_run();
+        }
+        run.push_back(i);
+    }
+    close_run();
+    return out;
+}
+
+// Vertical rules between every two neighbouring columns, down most of the rows: a ruled table,
+// however few its rows.
+bool ruled_columns(const std::vector<span>& columns, double y0, double y1,
+                   const std::vector<rule_segment>& vrules) {
+    for (size_t c = 0; c + 1 < columns.size(); ++c) {
+        const double gap0 = columns[c].x1 - 1, gap1 = columns[c + 1].x0 + 1;
+        double length = 0;
+        for (const auto& v : vrules)
+            if (v.area.cx() >= gap0 && v.area.cx() <= gap1)
+                length += std::max(0.0, std::min(v.area.y1, y1) - std::max(v.area.y0, y0));
+        if (length < 0.6 * (y1 - y0))
+            return false;
+    }
+    return !columns.empty();
+}
+
+// A column of one mark again and again (a star after each option name in the margin): marks
+// beside a list, not cells.
+bool marks(const std::vector<std::string>& column) {
+    const auto filled =
+        std::find_if(column.begin(), column.end(), [](const std::string& t) { return !t.empty(); });
+    return filled != column.end() && char_count(*filled) == 1 &&
+           !std::isalnum(static_cast<unsigned char>(filled->front())) &&
+           std::all_of(column.begin(), column.end(),
+                       [&](const std::string& t) { return t.empty() || t == *filled; });
+}
+
 // Every filled cell of the column a number, each one more than the one above: line numbers.
 bool line_numbers(const std::vector<std::string>& column) {
     long last = -1;
@@ -190,7 +259,7 @@ bool bold_heading_pair(const std::vector<text_line>& lines, const row& head, con
 // rows of two columns, short cells or a numbered first column make a table there.
 bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>& rows, size_t first,
                     size_t last, const std::vector<span>& columns, const std::vector<bool>& skip,
-                    bool between_rules) {
+                    bool between_rules, const std::vector<rule_segment>& vrules) {
     size_t pieces = 0, fixed = 0, single = 0;
     for (size_t r = first; r <= last; ++r)
         if (!skip[r])
@@ -214,6 +283,10 @@ bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>&
     });
     if (static_cast<size_t>(figures) * 2 >= cols.size())
         return false; // a matrix, its name and notes beside it
+    if (std::any_of(cols.begin(), cols.end(), marks))
+        return false;
+    if (ruled_columns(columns, rows[first].y0, rows[last].y1, vrules))
+        return std::none_of(cols.begin(), cols.end(), line_numbers);
     if (between_rules)
         return std::none_of(cols.begin(), cols.end(), line_numbers);
     if (columns.size() == 2 && cols[0].size() < 3 &&
@@ -393,17 +466,306 @@ bool between_rules(const row& top, const row& bottom, double left, double right,
            rule_between(hrules, bottom.y1, bottom.y1 + 1.5 * bottom.size, across);
 }
 
+// A formal table: rules of one length across it above, below and between its parts (booktabs'
+// heavier top and bottom rules, lighter rules inside). Between its top and bottom rules, every
+// line stays inside the rules' ends; two such tables side by side have rules of their own.
+struct formal_region {
+    box area;
+};
+
+std::vector<formal_region> formal_regions(const std::vector<rule_segment>& hrules,
+                                          const std::vector<text_line>& lines) {
+    constexpr double kSameEnd = 2.0; // points: rules whose ends are this close are as long
+    constexpr double kHeavier = 0.2; // points: a top or bottom rule is this much thicker
+    std::vector<std::vector<rule_segment>> sets;
+    for (const auto& h : hrules) {
+        auto set = std::find_if(sets.begin(), sets.end(), [&](const auto& s) {
+            return std::fabs(s.front().area.x0 - h.area.x0) <= kSameEnd &&
+                   std::fabs(s.front().area.x1 - h.area.x1) <= kSameEnd;
+        });
+        if (set == sets.end())
+            sets.push_back({h});
+        else if (std::none_of(set->begin(), set->end(), [&](const rule_segment& o) {
+                     return std::fabs(o.area.cy() - h.area.cy()) < 1.0;
+                 }))
+            set->push_back(h);
+    }
+    std::vector<formal_region> regions;
+    for (auto& set : sets) {
+        if (set.size() < 2)
+            continue;
+        std::sort(set.begin(), set.end(), [](const rule_segment& a, const rule_segment& b) {
+            return a.area.cy() < b.area.cy();
+        });
+        const double x0 = set.front().area.x0, x1 = set.front().area.x1;
+        // Lines between two of the rules that reach past their ends: body text, not a table.
+        const auto inside = [&](double y0, double y1) {
+            bool any = false;
+            for (const auto& l : lines) {
+                if (l.area.cy() <= y0 || l.area.cy() >= y1)
+                    continue;
+                if (l.area.x1 <= x0 || l.area.x0 >= x1)
+                    continue; // beside the rules: another column of the page
+                if (l.area.x0 < x0 - kSameEnd || l.area.x1 > x1 + kSameEnd)
+                    return false;
+                any = true;
+            }
+            return any;
+        };
+        double thin = HUGE_VAL, thick = 0;
+        for (const auto& r : set) {
+            thin = std::min(thin, r.area.height());
+            thick = std::max(thick, r.area.height());
+        }
+        std::vector<std::pair<double, double>> spans;
+        if (thick - thin >= kHeavier) {
+            // Heavy rules pair up, top and bottom; the lighter ones between them are inside.
+            double top = -1;
+            for (const auto& r : set) {
+                if (r.area.height() < thick - kHeavier / 2)
+                    continue;
+                if (top < 0) {
+                    top = r.area.cy();
+                } else {
+                    spans.emplace_back(top, r.area.cy());
+                    top = -1;
+                }
+            }
+        } else {
+            // Rules of one weight: neighbouring bands with their text inside make one table.
+            for (size_t i = 0; i + 1 < set.size(); ++i) {
+                const double y0 = set[i].area.cy(), y1 = set[i + 1].area.cy();
+                if (!inside(y0, y1))
+                    continue;
+                if (!spans.empty() && std::fabs(spans.back().second - y0) < 1.0)
+                    spans.back().second = y1;
+                else
+                    spans.emplace_back(y0, y1);
+            }
+        }
+        for (const auto& [y0, y1] : spans)
+            if (inside(y0, y1))
+                regions.push_back({{x0, y0, x1, y1}});
+    }
+    return regions;
+}
+
+// Pieces of one row closer than half an em are one cell (a cell's text in two fonts).
+std::vector<std::vector<size_t>> cell_groups(const std::vector<text_line>& lines, const row& r) {
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i : r.pieces) {
+        if (!groups.empty() &&
+            lines[i].area.x0 - lines[groups.back().back()].area.x1 < 0.5 * lines[i].size)
+            groups.back().push_back(i);
+        else
+            groups.push_back({i});
+    }
+    return groups;
+}
+
+span group_span(const std::vector<text_line>& lines, const std::vector<size_t>& g) {
+    span s{HUGE_VAL, -HUGE_VAL};
+    for (size_t i : g) {
+        s.x0 = std::min(s.x0, lines[i].area.x0);
+        s.x1 = std::max(s.x1, lines[i].area.x1);
+    }
+    return s;
+}
+
+// The table of a formal region: columns from the rows of several cells, a row of one cell that
+// reaches over several columns as a cell across them, and a single line below a row that has a
+// cell in its column as that cell's next line (a wrapped cell). Empty without the evidence of a
+// table: two columns and two rows, not code, a table of contents or line numbers.
+table_cells_text formal_table(const std::vector<text_line>& lines,
+                              const std::vector<size_t>& inside, const box& area,
+                              const std::vector<rule_segment>& hrules) {
+    std::vector<text_line> own;
+    for (size_t i : inside)
+        own.push_back(lines[i]);
+    const auto rows = rows_of(own);
+    std::vector<std::vector<std::vector<size_t>>> groups;
+    for (const auto& r : rows)
+        groups.push_back(cell_groups(own, r));
+    std::vector<span> spans;
+    for (const auto& g : groups)
+        if (g.size() >= 2)
+            for (const auto& cell : g)
+                spans.push_back(group_span(own, cell));
+    std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) { return a.x0 < b.x0; });
+    std::vector<span> columns;
+    for (const auto& s : spans) {
+        if (!columns.empty() && s.x0 < columns.back().x1)
+            columns.back().x1 = std::max(columns.back().x1, s.x1);
+        else
+            columns.push_back(s);
+    }
+    table_cells_text result;
+    if (columns.size() < 2)
+        return result;
+    size_t fixed = 0, pieces = 0;
+    for (const auto& l : own) {
+        ++pieces;
+        fixed += l.monospace() ? 1 : 0;
+        if (has_leader(l.text()))
+            return result;
+    }
+    if (fixed * 2 > pieces)
+        return result;
+    const auto column_of = [&](double x) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (x <
+                columns[c].x1 +
+                    (c + 1 < columns.size() ? (columns[c + 1].x0 - columns[c].x1) / 2 : HUGE_VAL))
+                return static_cast<int>(c);
+        return static_cast<int>(columns.size()) - 1;
+    };
+    table& grid = result.grid;
+    grid.col_edges.push_back(area.x0);
+    for (size_t c = 1; c < columns.size(); ++c)
+        grid.col_edges.push_back((columns[c - 1].x1 + columns[c].x0) / 2);
+    grid.col_edges.push_back(area.x1);
+    grid.row_edges.push_back(area.y0);
+    struct cell_text {
+        int c0, c1;
+        std::vector<text_line> lines;
+    };
+    std::vector<std::vector<cell_text>> table_rows;
+    std::vector<double> row_tops;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<cell_text> cells;
+        for (const auto& g : groups[r]) {
+            const auto s = group_span(own, g);
+            const double inset = std::min(own[g.front()].size / 2, (s.x1 - s.x0) / 4);
+            int c0 = column_of(s.x0 + inset), c1 = column_of(s.x1 - inset);
+            // A heading with a short rule under it heads the columns under the rule.
+            const auto& first_line = own[g.front()];
+            if (g.size() == 1 &&
+                std::any_of(hrules.begin(), hrules.end(), [&](const rule_segment& h) {
+                    return h.area.cy() < first_line.area.y1 + first_line.size &&
+                           h.area.width() < 0.9 * area.width() && rule_under(h, first_line);
+                }))
+                std::tie(c0, c1) = heading_columns(first_line, grid, hrules);
+            if (!cells.empty() && c0 <= cells.back().c1)
+                c0 = cells.back().c1 + 1;
+            if (c0 >= static_cast<int>(columns.size()))
+                c0 = static_cast<int>(columns.size()) - 1;
+            c1 = std::max(c0, c1);
+            cell_text cell{c0, c1, {}};
+            for (size_t i : g)
+                cell.lines.push_back(own[i]);
+            if (!cells.empty() && cells.back().c1 >= c0) {
+                for (auto& l : cell.lines)
+                    cells.back().lines.push_back(std::move(l));
+                continue;
+            }
+            cells.push_back(std::move(cell));
+        }
+        // A single line under a row with a cell in its column: that cell wrapped.
+        if (cells.size() == 1 && cells.front().c0 == cells.front().c1 && cells.front().c0 > 0 &&
+            !table_rows.empty()) {
+            auto& above = table_rows.back();
+            auto host = std::find_if(above.begin(), above.end(), [&](const cell_text& c) {
+                return c.c0 <= cells.front().c0 && c.c1 >= cells.front().c0;
+            });
+            if (host != above.end()) {
+                for (auto& l : cells.front().lines)
+                    host->lines.push_back(std::move(l));
+                continue;
+            }
+        }
+        if (!table_rows.empty())
+            grid.row_edges.push_back((rows[r - 1].y1 + rows[r].y0) / 2);
+        table_rows.push_back(std::move(cells));
+    }
+    grid.row_edges.push_back(area.y1);
+    // Three rows at least, most of them of several cells: code framed by two rules has lines of
+    // one piece, and a label beside a list is no table.
+    const auto full = std::count_if(table_rows.begin(), table_rows.end(),
+                                    [](const auto& cells) { return cells.size() >= 2; });
+    if (table_rows.size() < 3 || full < 2 || static_cast<size_t>(full) * 2 < table_rows.size())
+        return {};
+    // Keep each row edge between its rows: a wrapped cell's lines stay in its row.
+    grid.row_edges.clear();
+    grid.row_edges.push_back(area.y0);
+    for (size_t r = 1; r < table_rows.size(); ++r) {
+        double top = HUGE_VAL;
+        for (const auto& c : table_rows[r])
+            for (const auto& l : c.lines)
+                top = std::min(top, l.area.y0);
+        double bottom = -HUGE_VAL;
+        for (const auto& c : table_rows[r - 1])
+            for (const auto& l : c.lines)
+                bottom = std::max(bottom, l.area.y1);
+        grid.row_edges.push_back(bottom < top ? (bottom + top) / 2 : top);
+    }
+    grid.row_edges.push_back(area.y1);
+    grid.area = area;
+    std::vector<std::vector<std::string>> by_column(columns.size());
+    for (size_t r = 0; r < table_rows.size(); ++r) {
+        int c = 0;
+        const int at = static_cast<int>(r);
+        for (auto& cell : table_rows[r]) {
+            for (; c < cell.c0; ++c) {
+                grid.cells.push_back({at, c, 1, 1, {}});
+                result.cell_lines.emplace_back();
+            }
+            grid.cells.push_back({at, cell.c0, 1, cell.c1 - cell.c0 + 1, {}});
+            if (cell.c0 == cell.c1)
+                by_column[static_cast<size_t>(cell.c0)].push_back(cell.lines.front().text());
+            result.cell_lines.push_back(std::move(cell.lines));
+            c = cell.c1 + 1;
+        }
+        for (; c < grid.cols(); ++c) {
+            grid.cells.push_back({at, c, 1, 1, {}});
+            result.cell_lines.emplace_back();
+        }
+    }
+    if (std::any_of(by_column.begin(), by_column.end(), line_numbers) ||
+        std::any_of(by_column.begin(), by_column.end(), marks))
+        return {};
+    return result;
+}
+
+// Takes the formal tables out of lines.
+std::vector<table_cells_text> take_formal_tables(std::vector<text_line>& lines,
+                                                 const std::vector<rule_segment>& hrules) {
+    std::vector<table_cells_text> tables;
+    std::vector<bool> taken(lines.size(), false);
+    for (const auto& region : formal_regions(hrules, lines)) {
+        std::vector<size_t> inside;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!taken[i] && lines[i].area.cy() > region.area.y0 &&
+                lines[i].area.cy() < region.area.y1 && lines[i].area.cx() > region.area.x0 &&
+                lines[i].area.cx() < region.area.x1)
+                inside.push_back(i);
+        auto t = formal_table(lines, inside, region.area, hrules);
+        if (t.grid.cells.empty())
+            continue;
+        for (size_t i : inside)
+            taken[i] = true;
+        tables.push_back(std::move(t));
+    }
+    std::vector<text_line> rest;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!taken[i])
+            rest.push_back(std::move(lines[i]));
+    lines = std::move(rest);
+    return tables;
+}
 } // namespace
 
 std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width,
                                                   const std::vector<rule_segment>& rules) {
-    const auto rows = rows_of(lines);
     std::vector<rule_segment> hrules;
     std::copy_if(rules.begin(), rules.end(), std::back_inserter(hrules),
                  [](const rule_segment& r) { return r.horizontal; });
+    std::vector<rule_segment> vrules;
+    std::copy_if(rules.begin(), rules.end(), std::back_inserter(vrules),
+                 [](const rule_segment& r) { return !r.horizontal; });
+    auto tables = take_formal_tables(lines, hrules);
+    const auto rows = rows_of(lines, code_beside(lines));
     std::vector<bool> taken(lines.size(), false);
     row_roles roles{std::vector<bool>(rows.size(), false), std::vector<bool>(rows.size(), false)};
-    std::vector<table_cells_text> tables;
     size_t r = 0, free_from = 0; // rows before free_from belong to a table
     while (r < rows.size()) {
         if (!table_row(lines, rows[r], page_width)) {
@@ -445,7 +807,7 @@ std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
                                  : std::vector<span>{};
         if ((columns.size() > 2 ||
              (columns.size() == 2 && !prose(lines, rows, r, last, roles.spanning))) &&
-            table_evidence(lines, rows, r, last, columns, roles.spanning, ruled)) {
+            table_evidence(lines, rows, r, last, columns, roles.spanning, ruled, vrules)) {
             tables.push_back(make_table(lines, rows, first, last, columns, roles, hrules, taken));
             free_from = last + 1;
         } else {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "pdf2office/continued_tables.h"
 #include "pdf2office/docx_parts.h"
 #include "pdf2office/flow_frame.h"
 #include "pdf2office/frame_order.h"
@@ -947,50 +948,6 @@ std::string empty_furniture(bool head) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<") + tag +
            " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p/></" +
            tag + ">";
-}
-
-// A table that a page end cut goes on as the first block of the next page with the same columns;
-// a header row printed again on the new page is dropped and marked to repeat instead.
-void join_continued_tables(std::vector<page_layout>& pages) {
-    for (size_t i = pages.size(); i-- > 1;) {
-        auto& before = pages[i - 1].blocks;
-        auto& after = pages[i].blocks;
-        if (before.empty() || after.empty() || before.back().type != block::kind::table ||
-            after.front().type != block::kind::table)
-            continue;
-        auto& upper = before.back().grid;
-        auto& lower = after.front().grid;
-        if (upper.cols() != lower.cols() || upper.ruled != lower.ruled)
-            continue;
-        bool same_columns = true;
-        for (size_t c = 0; c < upper.col_edges.size(); ++c)
-            same_columns = same_columns && std::fabs(upper.col_edges[c] - lower.col_edges[c]) < 6;
-        if (!same_columns)
-            continue;
-        const auto row_text = [](const table& t, int row) {
-            std::string text;
-            for (const auto& cell : t.cells)
-                if (cell.row == row)
-                    text += cell.text() + "\t";
-            return text;
-        };
-        const bool repeated_head = lower.rows() > 1 && row_text(upper, 0) == row_text(lower, 0);
-        const int skip = repeated_head ? 1 : 0;
-        if (repeated_head)
-            upper.header_rows = std::max(upper.header_rows, 1);
-        const int offset = upper.rows() - skip;
-        for (auto& cell : lower.cells) {
-            if (cell.row < skip)
-                continue;
-            cell.row += offset;
-            upper.cells.push_back(std::move(cell));
-        }
-        const double shift = upper.row_edges.back() - lower.row_edges[static_cast<size_t>(skip)];
-        for (size_t r = static_cast<size_t>(skip) + 1; r < lower.row_edges.size(); ++r)
-            upper.row_edges.push_back(lower.row_edges[r] + shift);
-        after.erase(after.begin());
-        pages[i].continues = true;
-    }
 }
 
 } // namespace

@@ -166,7 +166,7 @@ void add_text_columns(std::vector<double>& edges, std::vector<bool>& drawn,
 void add_text_rows(std::vector<double>& edges, std::vector<bool>& drawn,
                    const std::vector<double>& col_edges, const std::vector<text_line>& lines) {
     std::vector<double> out{edges.front()};
-    std::vector<bool> out_drawn{true};
+    std::vector<bool> out_drawn{drawn.front()};
     for (size_t r = 0; r + 1 < edges.size(); ++r) {
         std::vector<const text_line*> pieces;
         for (const auto& l : lines)
@@ -202,13 +202,19 @@ void add_text_rows(std::vector<double>& edges, std::vector<bool>& drawn,
                                   std::back_inserter(shared));
             split = shared.size() >= 2;
         }
-        if (split)
-            for (size_t k = 1; k < text_rows.size(); ++k) {
+        // Else a row starts at each row of text that fills as many columns as the fullest one
+        // does, and takes the wrapped lines of its cells below it (a table ruled only between
+        // its columns, some of whose cells run over several lines).
+        size_t fullest = 0;
+        for (const auto& tr : text_rows)
+            fullest = std::max(fullest, tr.cols.size());
+        for (size_t k = 1; k < text_rows.size(); ++k)
+            if (split || (fullest >= 3 && text_rows[k].cols.size() == fullest)) {
                 out.push_back((text_rows[k - 1].y1 + text_rows[k].y0) / 2);
                 out_drawn.push_back(false);
             }
         out.push_back(edges[r + 1]);
-        out_drawn.push_back(true);
+        out_drawn.push_back(drawn[r + 1]);
     }
     edges = std::move(out);
     drawn = std::move(out_drawn);
@@ -222,6 +228,24 @@ bool text_crosses(const std::vector<text_line>& lines, double x, double y0, doub
     });
 }
 
+// The ends of vertical rules inside the table that no horizontal rule meets: where the columns
+// change from one row to the next (a cell spanning columns in a table ruled between its cells
+// only), a row ends.
+std::vector<double> vertical_ends(const std::vector<line_rule>& hs,
+                                  const std::vector<line_rule>& vs, double top, double bottom) {
+    std::vector<double> ends;
+    for (const auto& v : vs)
+        for (double y : {v.from, v.to}) {
+            const bool met = std::any_of(hs.begin(), hs.end(), [&](const line_rule& h) {
+                return std::fabs(h.at - y) <= kSliver && v.at >= h.from - kSnap &&
+                       v.at <= h.to + kSnap;
+            });
+            if (!met && y > top + kSliver && y < bottom - kSliver)
+                ends.push_back(y);
+        }
+    return ends;
+}
+
 table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& vs,
                 const std::vector<text_line>& lines) {
     std::vector<double> xs, ys;
@@ -229,17 +253,43 @@ table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& 
         xs.push_back(v.at);
     for (const auto& h : hs)
         ys.push_back(h.at);
+    // A table ruled between its columns only: its horizontal rules reach its sides (the ends of
+    // a rule under some columns only stay no column's edge). Vertical rules reach its top and
+    // bottom alike.
+    double left = HUGE_VAL, right = -HUGE_VAL, top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (const auto& h : hs) {
+        left = std::min(left, h.from);
+        right = std::max(right, h.to);
+    }
+    for (const auto& v : vs) {
+        top = std::min(top, v.from);
+        bottom = std::max(bottom, v.to);
+    }
+    xs.insert(xs.end(), {left, right});
+    ys.insert(ys.end(), {top, bottom});
     table grid;
     grid.ruled = true;
     grid.col_edges = edges_of(xs);
-    grid.row_edges = edges_of(ys);
-    if (grid.rows() < 1 || grid.cols() < 1)
+    const auto ruled_rows = edges_of(ys);
+    if (ruled_rows.size() < 2 || grid.cols() < 1)
         return {};
+    auto soft = vertical_ends(hs, vs, ruled_rows.front(), ruled_rows.back());
+    std::vector<double> all_rows = ys;
+    all_rows.insert(all_rows.end(), soft.begin(), soft.end());
+    grid.row_edges = edges_of(all_rows);
     std::vector<bool> drawn(grid.col_edges.size(), true);
     // A single ruled column is a frame (around code, a note, a picture), not a table to split.
     if (grid.cols() >= 2)
         add_text_columns(grid.col_edges, drawn, hs, grid.row_edges, lines);
-    std::vector<bool> row_drawn(grid.row_edges.size(), true);
+    // Row edges where only vertical rules end are not drawn: the cells above and below them stay
+    // apart though no rule runs between them.
+    std::vector<bool> row_drawn;
+    for (double y : grid.row_edges)
+        row_drawn.push_back(std::none_of(soft.begin(), soft.end(),
+                                         [&](double e) { return std::fabs(e - y) <= kSliver; }) ||
+                            std::any_of(hs.begin(), hs.end(), [&](const line_rule& h) {
+                                return std::fabs(h.at - y) <= kSliver;
+                            }));
     if (grid.cols() >= 2)
         add_text_rows(grid.row_edges, row_drawn, grid.col_edges, lines);
     const int rows = grid.rows(), cols = grid.cols();
@@ -289,6 +339,59 @@ table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& 
     return grid;
 }
 
+// The box a merged rule covers; i counts the horizontal rules first, then the vertical ones.
+box extent(const std::vector<line_rule>& hs, const std::vector<line_rule>& vs, size_t i) {
+    if (i < hs.size())
+        return {hs[i].from, hs[i].at, hs[i].to, hs[i].at};
+    const auto& v = vs[i - hs.size()];
+    return {v.at, v.from, v.at, v.to};
+}
+
+box unite(const box& a, const box& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Horizontal rules of the same length one close above the other, with no text between them that
+// reaches past their ends, belong together: a table's top rules over a heading row that no
+// vertical rule crosses stay with the grid below them. A caption between two tables reaches out.
+void join_stacked_rules(const std::vector<line_rule>& hs, const std::vector<line_rule>& vs,
+                        const std::vector<text_line>& lines, union_find& groups) {
+    constexpr double kStackGap = 30; // points: about two rows of text
+    const size_t count = hs.size() + vs.size();
+    for (bool joined = true; joined;) {
+        joined = false;
+        std::vector<box> boxes(count, box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+        std::vector<bool> has_h(count, false);
+        for (size_t i = 0; i < count; ++i) {
+            const auto root = static_cast<size_t>(groups.find(static_cast<int>(i)));
+            boxes[root] = unite(boxes[root], extent(hs, vs, i));
+            has_h[root] = has_h[root] || i < hs.size();
+        }
+        for (size_t a = 0; a < count && !joined; ++a)
+            for (size_t b = 0; b < count && !joined; ++b) {
+                if (a == b || !has_h[a] || !has_h[b] ||
+                    groups.find(static_cast<int>(a)) != static_cast<int>(a) ||
+                    groups.find(static_cast<int>(b)) != static_cast<int>(b))
+                    continue;
+                const box& upper = boxes[a];
+                const box& lower = boxes[b];
+                const double gap = lower.y0 - upper.y1;
+                if (gap < 0 || gap > kStackGap || std::fabs(upper.x0 - lower.x0) > kSliver ||
+                    std::fabs(upper.x1 - lower.x1) > kSliver)
+                    continue;
+                const bool parted =
+                    std::any_of(lines.begin(), lines.end(), [&](const text_line& l) {
+                        return l.area.cy() > upper.y1 && l.area.cy() < lower.y0 &&
+                               (l.area.x0 < upper.x0 - kSnap || l.area.x1 > upper.x1 + kSnap);
+                    });
+                if (!parted) {
+                    groups.join(static_cast<int>(a), static_cast<int>(b));
+                    joined = true;
+                }
+            }
+    }
+}
+
 table_cells_text fill_cells(table grid, std::vector<text_line>& lines) {
     table_cells_text result;
     result.cell_lines.resize(grid.cells.size());
@@ -329,24 +432,53 @@ std::vector<table_cells_text> take_ruled_tables(const std::vector<rule_segment>&
                                                 std::vector<text_line>& lines) {
     const auto hs = merge_rules(rules, true);
     const auto vs = merge_rules(rules, false);
-    union_find groups(hs.size() + vs.size());
+    const size_t count = hs.size() + vs.size();
+    union_find groups(count);
     for (size_t i = 0; i < hs.size(); ++i)
         for (size_t j = 0; j < vs.size(); ++j)
             if (crosses(hs[i], vs[j]))
                 groups.join(static_cast<int>(i), static_cast<int>(hs.size() + j));
+    join_stacked_rules(hs, vs, lines, groups);
+    // Rules that make a grid, and the rules inside its box that meet none of its rules (the
+    // vertical rules of a row whose cells span columns): one table.
+    std::vector<std::vector<size_t>> members(count);
+    for (size_t i = 0; i < count; ++i)
+        members[static_cast<size_t>(groups.find(static_cast<int>(i)))].push_back(i);
+    const auto is_grid = [&](const std::vector<size_t>& m) {
+        const auto h = std::count_if(m.begin(), m.end(), [&](size_t i) { return i < hs.size(); });
+        return h >= 2 && m.size() - static_cast<size_t>(h) >= 2;
+    };
+    std::vector<int> owner(count, -1);
+    for (size_t root = 0; root < count; ++root)
+        if (is_grid(members[root]))
+            for (size_t i : members[root])
+                owner[i] = static_cast<int>(root);
+    for (size_t root = 0; root < count; ++root) {
+        if (!is_grid(members[root]))
+            continue;
+        box area{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (size_t i : members[root])
+            area = unite(area, extent(hs, vs, i));
+        for (size_t i = 0; i < count; ++i) {
+            const box e = extent(hs, vs, i);
+            if (owner[i] < 0 && e.x0 >= area.x0 - kSnap && e.x1 <= area.x1 + kSnap &&
+                e.y0 >= area.y0 - kSnap && e.y1 <= area.y1 + kSnap) {
+                owner[i] = static_cast<int>(root);
+                members[root].push_back(i);
+            }
+        }
+    }
     std::vector<table_cells_text> tables;
-    for (size_t root = 0; root < hs.size() + vs.size(); ++root) {
-        if (groups.find(static_cast<int>(root)) != static_cast<int>(root))
+    for (size_t root = 0; root < count; ++root) {
+        if (!is_grid(members[root]))
             continue;
         std::vector<line_rule> h, v;
-        for (size_t i = 0; i < hs.size(); ++i)
-            if (groups.find(static_cast<int>(i)) == static_cast<int>(root))
+        for (size_t i : members[root]) {
+            if (i < hs.size())
                 h.push_back(hs[i]);
-        for (size_t j = 0; j < vs.size(); ++j)
-            if (groups.find(static_cast<int>(hs.size() + j)) == static_cast<int>(root))
-                v.push_back(vs[j]);
-        if (h.size() < 2 || v.size() < 2)
-            continue;
+            else
+                v.push_back(vs[i - hs.size()]);
+        }
         auto grid = make_grid(h, v, lines);
         if (!grid.cells.empty())
             tables.push_back(fill_cells(std::move(grid), lines));
