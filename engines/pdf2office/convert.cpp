@@ -26,10 +26,13 @@ page_request request_for(office_format format, bool easy_to_edit) {
             return editable_word_request();
         request.background = true;
     } else if (format == office_format::pptx) {
-        // Editable slides carry the images as pictures of their own over the page's drawing.
+        // Editable pages carry their images as pictures of their own over the page's drawing;
+        // a slide's images (bars, shadows, bullets) are its decorations and stay in its one
+        // background picture, as in editable Word, so they part none of its text.
         request.background = true;
         request.images = easy_to_edit;
         request.background_images = !easy_to_edit;
+        request.slides_as_background = easy_to_edit;
     }
     return request;
 }

@@ -8,6 +8,7 @@
 #include "pdf2office/paragraphs.h"
 #include "pdf2office/pdf_reader.h"
 #include "pdf2office/reading_order.h"
+#include "pdf2office/slide_reading.h"
 
 namespace pdf2office {
 namespace {
@@ -124,7 +125,8 @@ page_layout analyse_page(raw_page raw) {
         items.push_back(i.area);
 
     const size_t first_table = lines.size(), first_image = first_table + tables.size();
-    const auto groups = reading_order(items, fixed_pitch);
+    const auto groups =
+        slide ? slide_reading_order(lines, items, fixed_pitch) : reading_order(items, fixed_pitch);
     const auto columns = side_by_side(items, groups);
     for (size_t g = 0; g < groups.size(); ++g) {
         const auto& group = groups[g];
