@@ -11,32 +11,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 #include "common/engine_args.h"
 #include "ocrdoc/ocr_job.h"
-
-namespace {
-
-// Tesseract parallelises inside a page with OpenMP, which costs more than it gains when pages
-// already run in parallel. OpenMP reads its limit once, when the library loads, so the program
-// sets it and starts itself again.
-void limit_openmp_threads(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr)
-        return;
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    ::execv("/proc/self/exe", argv);
-    // Could not start again: carry on with OpenMP's own threading.
-}
-
-std::optional<recognition::Engine> chosen_engine() {
-    const char* name = std::getenv("KALPORA_OCR_ENGINE");
-    if (name == nullptr || *name == '\0')
-        return recognition::Engine::automatic;
-    return recognition::parse_engine(name);
-}
-
-} // namespace
+#include "recognition/program_start.h"
 
 int main(int argc, char** argv) {
     if (argc < 5)
@@ -45,12 +23,12 @@ int main(int argc, char** argv) {
     const auto one_sheet = engine::parse_int(argv[3]);
     if (!kind || !one_sheet || (*one_sheet != 0 && *one_sheet != 1) || argv[2][0] == '\0')
         return ocrdoc::kWrongArguments;
-    const auto engine = chosen_engine();
+    const auto engine = recognition::engine_from_environment();
     if (!engine) {
         std::cerr << "ocrdoc: KALPORA_OCR_ENGINE is not automatic, tesseract or ppocr\n";
         return ocrdoc::kWrongArguments;
     }
-    limit_openmp_threads(argv);
+    recognition::limit_openmp_threads(argv);
     ocrdoc::OcrRequest request;
     request.engine = *engine;
     request.kind = *kind;

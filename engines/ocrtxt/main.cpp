@@ -9,43 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 
 #include "common/engine_args.h"
 #include "ocrtxt/excluded_pages.h"
 #include "ocrtxt/ocr_job.h"
-
-namespace {
-
-// Tesseract parallelises inside a page with OpenMP, which costs more than it gains when pages
-// already run in parallel. OpenMP reads its limit once, when the library loads, so the program
-// sets it and starts itself again.
-void limit_openmp_threads(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr)
-        return;
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    ::execv("/proc/self/exe", argv);
-    // Could not start again: carry on with OpenMP's own threading.
-}
-
-std::optional<recognition::Engine> chosen_engine() {
-    const char* name = std::getenv("KALPORA_OCR_ENGINE");
-    if (name == nullptr || *name == '\0')
-        return recognition::Engine::automatic;
-    return recognition::parse_engine(name);
-}
-
-} // namespace
+#include "recognition/program_start.h"
 
 int main(int argc, char** argv) {
-    limit_openmp_threads(argv);
+    recognition::limit_openmp_threads(argv);
     if (argc != 6)
         return ocrtxt::kWrongArguments;
     const auto kind = engine::parse_int(argv[5]);
     const auto excluded = ocrtxt::parse_excluded_pages(argv[4]);
     if (!kind || (*kind != 0 && *kind != 1) || !excluded)
         return ocrtxt::kWrongArguments;
-    const auto engine = chosen_engine();
+    const auto engine = recognition::engine_from_environment();
     if (!engine) {
         std::fputs("ocrtxt: KALPORA_OCR_ENGINE is not automatic, tesseract or ppocr\n", stderr);
         return ocrtxt::kWrongArguments;
