@@ -22,6 +22,28 @@ constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
 constexpr size_t kLongestHeader = 255; // characters Excel takes for a header or footer, codes too
 
+bool word_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0;
+}
+
+// The runs' text for a cell, which has no raised text: a superscript (a note mark, an exponent)
+// stands a word apart from the word it is set against, so that a footnote's mark does not run
+// into its first word ("1http://...").
+std::string cell_text(const std::vector<run>& runs) {
+    std::string text;
+    bool raised = false; // the text so far ends with a superscript
+    for (const auto& r : runs) {
+        if (r.text.empty())
+            continue;
+        if (r.superscript != raised && !text.empty() && word_char(text.back()) &&
+            word_char(r.text.front()))
+            text += ' ';
+        text += r.text;
+        raised = r.superscript;
+    }
+    return text;
+}
+
 // The print header or footer of a sheet: Excel's three sections (left, centre, right), each a
 // text and, where the running head set one, the page number before or after it.
 struct print_band {
@@ -225,7 +247,7 @@ public:
                 table_rows(b.grid);
         }
         // Footnotes are text of the page: under its blocks, as at the page's foot. Running heads
-        // and page numbers say nothing in a sheet and stay out.
+        // and page numbers go to the print header and footer, not into cells.
         for (const auto& note : p.notes)
             text_row(note);
     }
@@ -258,7 +280,12 @@ private:
     }
 
     void text_row(const paragraph& p) {
-        const std::string text = p.text();
+        // A list item keeps its marker as text: a cell has no numbering of its own.
+        std::string text = cell_text(p.runs);
+        if (!text.empty() && p.kind == paragraph_kind::numbered_item)
+            text.insert(0, std::to_string(p.level) + ". ");
+        else if (!text.empty() && p.kind == paragraph_kind::bullet_item)
+            text.insert(0, "\u2022 ");
         if (text.empty())
             return;
         const bool heading = p.kind == paragraph_kind::heading;
