@@ -444,9 +444,12 @@ std::vector<table_cells_text> take_ruled_tables(const std::vector<rule_segment>&
     std::vector<std::vector<size_t>> members(count);
     for (size_t i = 0; i < count; ++i)
         members[static_cast<size_t>(groups.find(static_cast<int>(i)))].push_back(i);
+    // A grid: two horizontal and two vertical rules, or one vertical rule between two columns
+    // across three horizontal rules.
     const auto is_grid = [&](const std::vector<size_t>& m) {
         const auto h = std::count_if(m.begin(), m.end(), [&](size_t i) { return i < hs.size(); });
-        return h >= 2 && m.size() - static_cast<size_t>(h) >= 2;
+        const size_t v = m.size() - static_cast<size_t>(h);
+        return h >= 2 && (v >= 2 || (v == 1 && h >= 3));
     };
     std::vector<int> owner(count, -1);
     for (size_t root = 0; root < count; ++root)
