@@ -164,28 +164,32 @@ bool subset_program(QPDFObjectHandle stream, const std::vector<font_use*>& users
 } // namespace
 
 int subset_fonts(QPDF& pdf) {
-    auto uses = trace_font_uses(pdf);
-    std::set<QPDFObjGen> doubtful;
-    for (auto& font : uses.doubtful)
-        if (auto program = program_of(font); program.isStream())
-            doubtful.insert(program.getObjGen());
-    std::map<QPDFObjGen, std::pair<QPDFObjectHandle, std::vector<font_use*>>> programs;
-    for (auto& use : uses.fonts) {
-        auto program = program_of(use.font);
-        if (program.isStream() && !doubtful.count(program.getObjGen())) {
-            auto& entry = programs[program.getObjGen()];
-            entry.first = program;
-            entry.second.push_back(&use);
-        }
-    }
     int replaced = 0;
-    for (auto& [og, entry] : programs) {
-        try {
-            if (subset_program(entry.first, entry.second))
-                ++replaced;
-        } catch (const std::exception&) {
-            // a program or map that cannot be read is kept as it is
+    try {
+        auto uses = trace_font_uses(pdf);
+        std::set<QPDFObjGen> doubtful;
+        for (auto& font : uses.doubtful)
+            if (auto program = program_of(font); program.isStream())
+                doubtful.insert(program.getObjGen());
+        std::map<QPDFObjGen, std::pair<QPDFObjectHandle, std::vector<font_use*>>> programs;
+        for (auto& use : uses.fonts) {
+            auto program = program_of(use.font);
+            if (program.isStream() && !doubtful.count(program.getObjGen())) {
+                auto& entry = programs[program.getObjGen()];
+                entry.first = program;
+                entry.second.push_back(&use);
+            }
         }
+        for (auto& [og, entry] : programs) {
+            try {
+                if (subset_program(entry.first, entry.second))
+                    ++replaced;
+            } catch (const std::exception&) {
+                // a program or map that cannot be read is kept as it is
+            }
+        }
+    } catch (const std::exception&) {
+        // a document whose pages cannot be walked keeps its fonts
     }
     return replaced;
 }

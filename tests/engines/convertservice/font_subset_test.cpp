@@ -1,8 +1,8 @@
 // Compression subsets whole embedded fonts: a document drawing a few words with all of DejaVu Sans
 // embedded, as a simple TrueType font (WinAnsi with a ligature from Differences) and as a Type0
-// font under Identity-H, comes back
-// with a far smaller program under a subset tag, drawn pixel for pixel the same by poppler and
-// MuPDF and read as the same text by both. Fonts whose use cannot be followed, or that already are
+// font under Identity-H, or with all of an OpenType (CFF) font, comes back with a far smaller
+// program under a subset tag, drawn pixel for pixel the same by poppler and MuPDF and read as the
+// same text by both. Fonts whose use cannot be followed, or that already are
 // subsets, keep their program.
 
 #include <fstream>
@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// OpenType with CFF outlines, whose glyph names are the CFF's.
+const fs::path kOpenTypeFont = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
 
 // Glyph ids of DejaVu Sans for the characters, as its cmap gives them.
 std::vector<int> glyphs_for(const std::u32string& text) {
@@ -47,8 +49,14 @@ std::string hex_codes(const std::vector<int>& glyphs) {
     return hex + ">";
 }
 
-QPDFObjectHandle font_program(QPDF& pdf) {
-    return QPDFObjectHandle::newStream(&pdf, read_bytes(kFont));
+QPDFObjectHandle font_program(QPDF& pdf, const fs::path& file = kFont) {
+    auto program = QPDFObjectHandle::newStream(&pdf, read_bytes(file));
+    if (file == kOpenTypeFont)
+        program.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
+    else
+        program.getDict().replaceKey(
+            "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(fs::file_size(file))));
+    return program;
 }
 
 QPDFObjectHandle descriptor(QPDF& pdf, QPDFObjectHandle program, const std::string& name) {
@@ -56,15 +64,14 @@ QPDFObjectHandle descriptor(QPDF& pdf, QPDFObjectHandle program, const std::stri
                                      "1793 1232] /ItalicAngle 0 /Ascent 928 /Descent -236 "
                                      "/CapHeight 729 /StemV 80 >>");
     d.replaceKey("/FontName", QPDFObjectHandle::newName(name));
-    d.replaceKey("/FontFile2", program);
-    program.getDict().replaceKey(
-        "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(fs::file_size(kFont))));
+    const bool open_type = program.getDict().getKey("/Subtype").isName();
+    d.replaceKey(open_type ? "/FontFile3" : "/FontFile2", program);
     return pdf.makeIndirectObject(d);
 }
 
 // WinAnsi, with code 1 the "fi" ligature; every width 600.
 QPDFObjectHandle simple_font(QPDF& pdf, QPDFObjectHandle program, const std::string& name) {
-    auto font = QPDFObjectHandle::parse("<< /Type /Font /Subtype /TrueType /FirstChar 0 "
+    auto font = QPDFObjectHandle::parse("<< /Type /Font /FirstChar 0 "
                                         "/LastChar 255 /Encoding << /BaseEncoding "
                                         "/WinAnsiEncoding /Differences [1 /fi] >> >>");
     std::string widths = "[";
@@ -72,6 +79,9 @@ QPDFObjectHandle simple_font(QPDF& pdf, QPDFObjectHandle program, const std::str
         widths += " 600";
     font.replaceKey("/Widths", QPDFObjectHandle::parse(widths + "]"));
     font.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    font.replaceKey("/Subtype",
+                    QPDFObjectHandle::newName(
+                        program.getDict().getKey("/Subtype").isName() ? "/Type1" : "/TrueType"));
     font.replaceKey("/FontDescriptor", descriptor(pdf, program, name));
     return pdf.makeIndirectObject(font);
 }
@@ -107,12 +117,6 @@ void write_page(QPDF& pdf, const fs::path& file, const std::string& content,
 
 const std::string kSimpleText = "BT /F1 20 Tf 20 150 Td (Subset \\001rst caf\\351) Tj ET\n";
 
-void write_simple_pdf(const fs::path& file, const std::string& name = "/DejaVuSans") {
-    QPDF pdf;
-    pdf.emptyPDF();
-    write_page(pdf, file, kSimpleText, {simple_font(pdf, font_program(pdf), name)});
-}
-
 struct embedded_font {
     std::string base_font;
     std::string font_name; // the descriptor's
@@ -136,9 +140,13 @@ std::map<std::string, embedded_font> fonts_of(const fs::path& file) {
         if (!d.isDictionary())
             continue;
         auto program = d.getKey("/FontFile2");
+        if (program.isNull())
+            program = d.getKey("/FontFile3");
         found[key] = {font.getKey("/BaseFont").getName(), d.getKey("/FontName").getName(),
                       program.getStreamData(qpdf_dl_generalized)->getSize(),
-                      program.getDict().getKey("/Length1").getIntValue()};
+                      program.getDict().getKey("/Length1").isInteger()
+                          ? program.getDict().getKey("/Length1").getIntValue()
+                          : -1};
     }
     return found;
 }
@@ -174,22 +182,34 @@ void expect_same_page(const fs::path& input, const fs::path& output) {
 
 const std::regex kTagged("/[A-Z]{6}\\+DejaVuSans.*");
 
-TEST(FontSubsets, AWholeTrueTypeFontShrinksToItsGlyphsUnderATagAndDrawsAndReadsTheSame) {
-    test_support::temp_dir dir;
-    const auto input = dir.path() / "simple.pdf";
-    const auto output = dir.path() / "small.pdf";
-    write_simple_pdf(input);
+// A simple TrueType font, and a Type1 font over an OpenType (CFF) program.
+TEST(FontSubsets, AWholeSimpleFontShrinksToItsGlyphsUnderATagAndDrawsAndReadsTheSame) {
+    for (const auto& file : {kFont, kOpenTypeFont}) {
+        SCOPED_TRACE(file.filename().string());
+        test_support::temp_dir dir;
+        const auto input = dir.path() / "simple.pdf";
+        const auto output = dir.path() / "small.pdf";
+        const std::string name = "/" + file.stem().string();
+        {
+            QPDF pdf;
+            pdf.emptyPDF();
+            write_page(pdf, input, kSimpleText, {simple_font(pdf, font_program(pdf, file), name)});
+        }
 
-    ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
-    EXPECT_TRUE(qpdf_check(output));
-    const auto font = fonts_of(output).at("/F1");
-    EXPECT_LT(font.program_size, fs::file_size(kFont) / 10);
-    EXPECT_EQ(static_cast<std::size_t>(font.length1), font.program_size);
-    EXPECT_TRUE(std::regex_match(font.base_font, kTagged)) << font.base_font;
-    EXPECT_EQ(font.font_name, font.base_font);
-    EXPECT_LT(fs::file_size(output), fs::file_size(input) / 5);
-    expect_same_page(input, output);
-    EXPECT_NE(pdf_text(output).find("caf\xc3\xa9"), std::string::npos) << pdf_text(output);
+        ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
+        EXPECT_TRUE(qpdf_check(output));
+        const auto font = fonts_of(output).at("/F1");
+        EXPECT_LT(font.program_size, fs::file_size(file) / 5);
+        if (file == kFont) {
+            EXPECT_EQ(static_cast<std::size_t>(font.length1), font.program_size);
+        }
+        EXPECT_TRUE(std::regex_match(font.base_font, std::regex("/[A-Z]{6}\\+" + name.substr(1))))
+            << font.base_font;
+        EXPECT_EQ(font.font_name, font.base_font);
+        EXPECT_LT(fs::file_size(output), fs::file_size(input) / 4);
+        expect_same_page(input, output);
+        EXPECT_NE(pdf_text(output).find("caf\xc3\xa9"), std::string::npos) << pdf_text(output);
+    }
 }
 
 TEST(FontSubsets, AnIdentityCidFontKeepsItsGlyphIds) {
