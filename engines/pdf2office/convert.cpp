@@ -78,7 +78,8 @@ int convert(const std::filesystem::path& pdf, const std::filesystem::path& out,
     }
     std::vector<page_layout> pages;
     if (int status =
-            read_analysed_pages(pdf, request_for(format, easy_to_edit), excluded, pages, message))
+            read_analysed_pages(pdf, request_for(format, easy_to_edit), excluded, pages, message,
+                                is_word(format))) // slides and sheets keep each page's text
         return status;
     const auto partial = engine::partial_path(out);
     const int status = write_format(pages, format, easy_to_edit, partial, message);

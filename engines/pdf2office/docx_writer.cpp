@@ -453,8 +453,9 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
         auto& runs = b.text.runs;
         for (size_t k = 0; k < runs.size(); ++k) {
             auto& r = runs[k];
-            // The mark, and the word space after it, set smaller than the text around.
-            if (!r.text.starts_with(mark) ||
+            // The mark, and the word space after it, set smaller than the text around; a number
+            // on the baseline that opens a line of text is the line's number, no reference.
+            if ((k == 0 && runs.size() > 1 && !r.superscript) || !r.text.starts_with(mark) ||
                 r.text.find_first_not_of(' ', mark.size()) != std::string::npos ||
                 r.size >= 0.85 * std::max(b.text.size, note.size))
                 continue;
