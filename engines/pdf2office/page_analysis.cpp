@@ -4,6 +4,7 @@
 
 #include "pdf2office/aligned_tables.h"
 #include "pdf2office/contents_entries.h"
+#include "pdf2office/framed_blocks.h"
 #include "pdf2office/page_furniture.h"
 #include "pdf2office/paragraphs.h"
 #include "pdf2office/pdf_reader.h"
@@ -125,8 +126,8 @@ page_layout analyse_page(raw_page raw) {
         items.push_back(i.area);
 
     const size_t first_table = lines.size(), first_image = first_table + tables.size();
-    const auto groups =
-        slide ? slide_reading_order(lines, items, fixed_pitch) : reading_order(items, fixed_pitch);
+    const auto groups = slide ? slide_reading_order(lines, items, fixed_pitch)
+                              : reading_order(items, fixed_pitch, framed_blocks(lines, raw.rules));
     const auto columns = side_by_side(items, groups);
     for (size_t g = 0; g < groups.size(); ++g) {
         const auto& group = groups[g];

@@ -34,7 +34,7 @@ page_request editable_word_request() {
 
 int read_analysed_pages(const std::filesystem::path& pdf, const page_request& request,
                         const page_set& excluded, std::vector<page_layout>& pages,
-                        std::string& message) {
+                        std::string& message, bool join_pages) {
     pdf_reader reader;
     if (const int status = open_failure(reader.open(pdf), message))
         return status;
@@ -52,7 +52,7 @@ int read_analysed_pages(const std::filesystem::path& pdf, const page_request& re
         message = "no page of the PDF is left to convert";
         return kNoPages;
     }
-    classify_paragraphs(pages);
+    classify_paragraphs(pages, join_pages);
     return kConverted;
 }
 

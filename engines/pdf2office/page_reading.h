@@ -18,9 +18,10 @@ page_request editable_word_request();
 
 // Opens pdf and reads every page not in excluded (1-based) with request. Returns kConverted, or
 // kPasswordProtected, kDamaged (also for a page that cannot be read), kNoPages or kEngineFailed,
-// with message in English.
+// with message in English. join_pages: a paragraph that runs on over a page end is read as one
+// (flowing text); without it each page keeps its own text, its notes after it.
 int read_analysed_pages(const std::filesystem::path& pdf, const page_request& request,
                         const page_set& excluded, std::vector<page_layout>& pages,
-                        std::string& message);
+                        std::string& message, bool join_pages = true);
 
 } // namespace pdf2office

@@ -90,11 +90,17 @@ alignment alignment_of(const paragraph& p, double left, double right) {
 }
 
 // Pieces of one row, cut apart at a wide gap (a heading's number and title, an entry and its
-// page number, columns of code): one line of one paragraph.
+// page number, columns of code): one line of one paragraph. So is a note mark set apart after
+// the last word: a short piece in smaller type, raised less than half the line's size.
 bool same_row(const text_line& prev, const text_line& next) {
     const double em = std::max(1.0, std::max(prev.size, next.size));
-    return std::fabs(next.baseline - prev.baseline) < 0.3 * em &&
-           next.area.x0 >= prev.area.x1 - 0.5;
+    if (next.area.x0 < prev.area.x1 - 0.5)
+        return false;
+    if (std::fabs(next.baseline - prev.baseline) < 0.3 * em)
+        return true;
+    const double raised = prev.baseline - next.baseline;
+    return next.size <= 0.8 * prev.size && raised > 0 && raised < 0.5 * prev.size &&
+           next.area.x0 - prev.area.x1 < 1.5 * prev.size && char_count(next.text()) <= 3;
 }
 
 // row_before: the piece left of `line` on its row, when the line goes on that row.
@@ -313,11 +319,12 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
     return out;
 }
 
-void classify_paragraphs(std::vector<page_layout>& pages) {
+void classify_paragraphs(std::vector<page_layout>& pages, bool join_pages) {
     settle_furniture(pages);
     for (auto& page : pages)
         join_across_columns(page);
-    join_across_pages(pages);
+    if (join_pages)
+        join_across_pages(pages);
     const double body = body_size(pages);
     std::vector<double> heading_sizes;
     for (auto& page : pages)

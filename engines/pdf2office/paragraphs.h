@@ -19,8 +19,10 @@ std::vector<paragraph> paragraphs_of(const std::vector<text_line>& lines, bool c
                                      bool rows_apart = false);
 
 // Settles which of the pages' head, foot and note candidates are furniture (the others go back
-// into the blocks), joins paragraphs that a column or page end cut in two, then sets heading kinds
-// and levels over the whole document, and list kinds (removing the markers).
-void classify_paragraphs(std::vector<page_layout>& pages);
+// into the blocks), joins paragraphs that a column or (with join_pages) a page end cut in two,
+// then sets heading kinds and levels over the whole document, and list kinds (removing the
+// markers). Outputs that keep each page's text on its page (a slide, a sheet's page with its
+// notes at its foot) read without join_pages.
+void classify_paragraphs(std::vector<page_layout>& pages, bool join_pages = true);
 
 } // namespace pdf2office

@@ -13,13 +13,22 @@ constexpr int kDeepest = 40;
 
 using group = std::vector<size_t>;
 
+// The items being ordered: their boxes, whether each is set in a monospaced font, and whether
+// each is a block of items read as one (a framed listing), which is never a piece of a row.
+struct item_set {
+    std::vector<box> boxes;
+    std::vector<bool> fixed, block;
+    const box& operator[](size_t i) const { return boxes[i]; }
+    bool is_fixed(size_t i) const { return i < fixed.size() && fixed[i]; }
+    bool is_block(size_t i) const { return i < block.size() && block[i]; }
+};
+
 struct gap {
     double from, to;
 };
 
 // White bands across the items along x (vertical gutters) or along y.
-std::vector<gap> gaps_of(const std::vector<box>& items, const group& g, bool along_x,
-                         double min_width) {
+std::vector<gap> gaps_of(const item_set& items, const group& g, bool along_x, double min_width) {
     std::vector<gap> spans;
     for (size_t i : g)
         spans.push_back(along_x ? gap{items[i].x0, items[i].x1} : gap{items[i].y0, items[i].y1});
@@ -35,8 +44,8 @@ std::vector<gap> gaps_of(const std::vector<box>& items, const group& g, bool alo
     return gaps;
 }
 
-std::vector<group> split(const std::vector<box>& items, const group& g,
-                         const std::vector<gap>& gaps, bool along_x) {
+std::vector<group> split(const item_set& items, const group& g, const std::vector<gap>& gaps,
+                         bool along_x) {
     std::vector<group> parts(gaps.size() + 1);
     for (size_t i : g) {
         const double at = along_x ? items[i].cx() : items[i].cy();
@@ -53,16 +62,76 @@ bool level(const box& a, const box& b) {
     return std::min(a.y1, b.y1) - std::max(a.y0, b.y0) >= 0.5 * std::min(a.height(), b.height());
 }
 
+box extent(const item_set& items, const group& g) {
+    box b = items[g.front()];
+    for (size_t i : g)
+        b.add(items[i]);
+    return b;
+}
+
+// A key/description list (an address list, a glossary): a column of keys narrower than the
+// entries beside it, each key level with the row that opens its entry, and every entry opened
+// beside a key. An entry opens at the top, after a wider gap, or after a row that ends short.
+// Side notes beside a few paragraphs, and a column of text whose rows stand beside every row of
+// the other whatever paragraph they open, are no keys.
+bool keys_beside_entries(const item_set& items, const group& keys, const group& entries) {
+    if (keys.size() < 2 || entries.size() < keys.size())
+        return false;
+    const box k = extent(items, keys), e = extent(items, entries);
+    if (k.x1 > e.x0 || k.width() >= e.width())
+        return false;
+    group sorted = entries;
+    std::sort(sorted.begin(), sorted.end(),
+              [&](size_t a, size_t b) { return items[a].cy() < items[b].cy(); });
+    std::vector<box> rows;
+    for (size_t i : sorted) {
+        if (!rows.empty() && level(rows.back(), items[i]))
+            rows.back().add(items[i]);
+        else
+            rows.push_back(items[i]);
+    }
+    std::vector<double> heights;
+    for (const auto& r : rows)
+        heights.push_back(r.height());
+    std::nth_element(heights.begin(),
+                     heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2),
+                     heights.end());
+    const double height = heights[heights.size() / 2];
+    std::vector<bool> opens(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r)
+        opens[r] = r == 0 || rows[r].y0 - rows[r - 1].y1 > 0.5 * height ||
+                   rows[r - 1].x1 < e.x1 - 2 * height;
+    std::vector<int> keyed(rows.size(), 0);
+    for (size_t i : keys) {
+        int hits = 0;
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (level(items[i], rows[r])) {
+                ++keyed[r];
+                ++hits;
+            }
+        if (hits != 1)
+            return false;
+    }
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (opens[r] != (keyed[r] == 1))
+            return false;
+    return true;
+}
+
 // Two parts beside each other that the page wrote in turns, the smaller a lone piece or a narrow
 // strip, each of its pieces level with a piece of the other: pieces of rows cut at wide spaces (a
 // justified line, code set on a grid, line numbers beside their lines), not columns.
-bool pieces_of_rows(const std::vector<box>& items, const group& a, const group& b) {
+bool pieces_of_rows(const item_set& items, const group& a, const group& b) {
     const auto [a_first, a_last] = std::minmax_element(a.begin(), a.end());
     const auto [b_first, b_last] = std::minmax_element(b.begin(), b.end());
     if (*a_last < *b_first || *b_last < *a_first)
         return false;
+    if (keys_beside_entries(items, a, b))
+        return true;
     const group& fewer = a.size() <= b.size() ? a : b;
     const group& more = a.size() <= b.size() ? b : a;
+    if (std::any_of(fewer.begin(), fewer.end(), [&](size_t i) { return items.is_block(i); }))
+        return false; // a framed listing is a block of its own, never a piece of a row
     // Columns written in turns stay columns; a lone piece or a strip of line numbers is none.
     double left = items[fewer.front()].x0, right = left, tallest = 0;
     for (size_t i : fewer) {
@@ -83,7 +152,7 @@ bool pieces_of_rows(const std::vector<box>& items, const group& a, const group& 
 }
 
 // Gutters between columns, without the wide spaces inside rows.
-std::vector<gap> column_gaps(const std::vector<box>& items, const group& g) {
+std::vector<gap> column_gaps(const item_set& items, const group& g) {
     auto gaps = gaps_of(items, g, true, kGutter);
     for (bool dropped = true; dropped && !gaps.empty();) {
         dropped = false;
@@ -106,20 +175,30 @@ bool shares_gutter(const std::vector<gap>& a, const std::vector<gap>& b) {
     return false;
 }
 
+bool overlaps_across(const box& a, const box& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
+}
+
 // Top to bottom; items level with each other (a row of pieces cut at wide gaps, whatever their
 // glyphs' heights) left to right.
-void sort_top_down(const std::vector<box>& items, group& g) {
+void sort_top_down(const item_set& items, group& g) {
+    // By the middle: a line whose box a superscript or a tall bracket stretches upward still
+    // comes after the line above it.
     std::sort(g.begin(), g.end(), [&](size_t a, size_t b) {
-        return items[a].y0 != items[b].y0 ? items[a].y0 < items[b].y0 : items[a].x0 < items[b].x0;
+        return items[a].cy() != items[b].cy() ? items[a].cy() < items[b].cy()
+                                              : items[a].x0 < items[b].x0;
     });
     for (size_t start = 0; start < g.size();) {
         size_t end = start + 1;
         // Level with every piece of the row so far: the next line of a paragraph may reach
-        // half way up a piece with a tall glyph (an arrow, a brace), never up the others.
+        // half way up a piece with a tall glyph (an arrow, a brace), never up the others. Pieces
+        // of a row stand side by side: a line under a line with tall brackets is the next row.
         while (end < g.size() &&
                std::all_of(g.begin() + static_cast<std::ptrdiff_t>(start),
-                           g.begin() + static_cast<std::ptrdiff_t>(end),
-                           [&](size_t k) { return level(items[k], items[g[end]]); }))
+                           g.begin() + static_cast<std::ptrdiff_t>(end), [&](size_t k) {
+                               return level(items[k], items[g[end]]) &&
+                                      !overlaps_across(items[k], items[g[end]]);
+                           }))
             ++end;
         std::sort(g.begin() + static_cast<std::ptrdiff_t>(start),
                   g.begin() + static_cast<std::ptrdiff_t>(end), [&](size_t a, size_t b) {
@@ -131,7 +210,7 @@ void sort_top_down(const std::vector<box>& items, group& g) {
 
 // A slice whose items all stand level with each other: one row, read left to right, which
 // starts no columns (a heading's number and title, a contents entry and its page number).
-bool one_row(const std::vector<box>& items, const group& slice) {
+bool one_row(const item_set& items, const group& slice) {
     double top = -1e9, bottom = 1e9;
     for (size_t i : slice) {
         top = std::max(top, items[i].y0);
@@ -140,16 +219,11 @@ bool one_row(const std::vector<box>& items, const group& slice) {
     return slice.size() > 1 && top < bottom;
 }
 
-bool overlaps_across(const box& a, const box& b) {
-    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
-}
-
 // Whether the page wrote a slice that stays clear of a region's gutters next to the region's
 // column it stands in: the region's piece written last before the slice (below the region) or
 // first after it (above the region) stands over or under it. Text written after the other
 // column (a paragraph under a listing beside its output) is no part of the region.
-bool written_with(const std::vector<box>& items, const group& slice, const group& region,
-                  bool below) {
+bool written_with(const item_set& items, const group& slice, const group& region, bool below) {
     size_t first = std::numeric_limits<size_t>::max(), last = 0;
     for (size_t i : slice) {
         first = std::min(first, i);
@@ -175,15 +249,13 @@ void append(group& to, const group& from) {
     to.insert(to.end(), from.begin(), from.end());
 }
 
-void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g, int depth,
-         std::vector<group>& out);
+void cut(const item_set& items, group g, int depth, std::vector<group>& out);
 
 // Whether the pieces of `run` on either side of the gutter are two blocks: the page wrote every
 // piece of one side before every piece of the other (a table is written row by row), and the
 // sides differ in their kind of type (monospaced code beside proportional text) or stand apart by
 // a wide gutter.
-bool two_blocks(const std::vector<box>& items, const std::vector<bool>& fixed, const group& run,
-                const gap& gutter) {
+bool two_blocks(const item_set& items, const group& run, const gap& gutter) {
     struct side {
         size_t first = std::numeric_limits<size_t>::max(), last = 0, count = 0, fixed = 0;
     } left, right;
@@ -192,7 +264,7 @@ bool two_blocks(const std::vector<box>& items, const std::vector<bool>& fixed, c
         s.first = std::min(s.first, i);
         s.last = std::max(s.last, i);
         ++s.count;
-        s.fixed += i < fixed.size() && fixed[i] ? 1 : 0;
+        s.fixed += items.is_fixed(i) ? 1 : 0;
     }
     if (left.count == 0 || right.count == 0)
         return false;
@@ -205,8 +277,7 @@ bool two_blocks(const std::vector<box>& items, const std::vector<bool>& fixed, c
 
 // A row of pieces that starts two blocks standing side by side: it and the rows after it keep a
 // common gutter for two rows at least, and their pieces are two blocks.
-bool starts_blocks(const std::vector<box>& items, const std::vector<bool>& fixed,
-                   const std::vector<group>& slices, size_t k) {
+bool starts_blocks(const item_set& items, const std::vector<group>& slices, size_t k) {
     group run = slices[k];
     auto common = gaps_of(items, run, true, kGutter);
     size_t rows = 1;
@@ -225,14 +296,14 @@ bool starts_blocks(const std::vector<box>& items, const std::vector<bool>& fixed
     if (rows < 2)
         return false;
     for (const auto& g : common)
-        if (two_blocks(items, fixed, run, g))
+        if (two_blocks(items, run, g))
             return true;
     return false;
 }
 
 // True when no item of the slice reaches into any of the gutters: a slice holding only one
 // column's text where the other column is shorter.
-bool clear_of(const std::vector<box>& items, const group& slice, const std::vector<gap>& gutters) {
+bool clear_of(const item_set& items, const group& slice, const std::vector<gap>& gutters) {
     for (size_t i : slice)
         for (const auto& g : gutters)
             if (items[i].x0 < g.to - kTouch && items[i].x1 > g.from + kTouch)
@@ -243,9 +314,12 @@ bool clear_of(const std::vector<box>& items, const group& slice, const std::vect
 // Slices along horizontal bands; runs of slices with a common gutter are cut again as one,
 // together with the slices next to them that stay clear of the gutter (a column that starts
 // higher or ends lower than its neighbour).
-void cut_slices(const std::vector<box>& items, const std::vector<bool>& fixed,
-                const std::vector<group>& slices, int depth, std::vector<group>& out) {
+void cut_slices(const item_set& items, const std::vector<group>& slices, int depth,
+                std::vector<group>& out) {
     std::vector<group> plain; // slices without a gutter, waiting: one column of text
+    size_t total = 0;
+    for (const auto& s : slices)
+        total += s.size();
     auto flush_plain = [&] {
         group g;
         for (const auto& s : plain)
@@ -259,8 +333,7 @@ void cut_slices(const std::vector<box>& items, const std::vector<bool>& fixed,
     size_t k = 0;
     while (k < slices.size()) {
         auto gutters = column_gaps(items, slices[k]);
-        if (gutters.empty() ||
-            (one_row(items, slices[k]) && !starts_blocks(items, fixed, slices, k))) {
+        if (gutters.empty() || (one_row(items, slices[k]) && !starts_blocks(items, slices, k))) {
             plain.push_back(slices[k++]);
             continue;
         }
@@ -287,13 +360,19 @@ void cut_slices(const std::vector<box>& items, const std::vector<bool>& fixed,
             }
             gutters = narrowed;
         }
-        cut(items, fixed, std::move(merged), depth + 1, out);
+        if (merged.size() == total) {
+            // Every slice went into the run: cutting it again finds these slices once more (the
+            // rows of a key/description list), so it is read top to bottom.
+            sort_top_down(items, merged);
+            out.push_back(std::move(merged));
+            continue;
+        }
+        cut(items, std::move(merged), depth + 1, out);
     }
     flush_plain();
 }
 
-void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g, int depth,
-         std::vector<group>& out) {
+void cut(const item_set& items, group g, int depth, std::vector<group>& out) {
     if (g.size() <= 1 || depth > kDeepest) {
         sort_top_down(items, g);
         out.push_back(std::move(g));
@@ -302,7 +381,7 @@ void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g,
     const auto columns = column_gaps(items, g);
     if (!columns.empty()) {
         for (auto& part : split(items, g, columns, true))
-            cut(items, fixed, std::move(part), depth + 1, out);
+            cut(items, std::move(part), depth + 1, out);
         return;
     }
     const auto bands = gaps_of(items, g, false, 0.01);
@@ -311,19 +390,100 @@ void cut(const std::vector<box>& items, const std::vector<bool>& fixed, group g,
         out.push_back(std::move(g));
         return;
     }
-    cut_slices(items, fixed, split(items, g, bands, false), depth, out);
+    cut_slices(items, split(items, g, bands, false), depth, out);
+}
+
+// The members of each block that is read as one, top to bottom with its rows left to right; a
+// block whose framed lines would be read as more than one run (columns in a frame round a whole
+// page) stays loose and its list is empty.
+std::vector<group> block_members(const item_set& items, const std::vector<item_block>& blocks) {
+    std::vector<group> members(blocks.size());
+    std::vector<bool> taken(items.boxes.size(), false);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        group g, framed;
+        for (size_t i : blocks[b].items)
+            if (i < taken.size() && !taken[i]) {
+                g.push_back(i);
+                if (blocks[b].area.empty() ||
+                    (items[i].cx() > blocks[b].area.x0 && items[i].cx() < blocks[b].area.x1))
+                    framed.push_back(i);
+            }
+        if (g.empty())
+            continue;
+        item_set inside;
+        for (size_t i : framed) {
+            inside.boxes.push_back(items[i]);
+            inside.fixed.push_back(items.is_fixed(i));
+        }
+        group all(framed.size());
+        for (size_t k = 0; k < all.size(); ++k)
+            all[k] = k;
+        std::vector<group> runs;
+        if (!all.empty())
+            cut(inside, std::move(all), 0, runs);
+        if (runs.size() > 1)
+            continue;
+        sort_top_down(items, g);
+        for (size_t i : g)
+            taken[i] = true;
+        members[b] = std::move(g);
+    }
+    return members;
 }
 
 } // namespace
 
-std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items,
-                                               const std::vector<bool>& fixed_pitch) {
+std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
+                                               const std::vector<bool>& fixed_pitch,
+                                               const std::vector<item_block>& blocks) {
+    const item_set items{boxes, fixed_pitch, {}};
+    const auto members = block_members(items, blocks);
+    // Each block stands in for its members as one item, written where its first member was.
+    std::vector<int> owner(boxes.size(), -1);
+    for (size_t b = 0; b < members.size(); ++b)
+        for (size_t i : members[b])
+            owner[i] = static_cast<int>(b);
+    item_set collapsed;
+    std::vector<group> stands_for;
+    std::vector<bool> placed(members.size(), false);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const int b = owner[i];
+        if (b < 0) {
+            collapsed.boxes.push_back(boxes[i]);
+            collapsed.fixed.push_back(items.is_fixed(i));
+            collapsed.block.push_back(false);
+            stands_for.push_back({i});
+            continue;
+        }
+        if (placed[static_cast<size_t>(b)])
+            continue;
+        placed[static_cast<size_t>(b)] = true;
+        const auto& m = members[static_cast<size_t>(b)];
+        box area = blocks[static_cast<size_t>(b)].area.empty()
+                       ? boxes[m.front()]
+                       : blocks[static_cast<size_t>(b)].area;
+        size_t fixed = 0;
+        for (size_t j : m) {
+            area.add(boxes[j]);
+            fixed += items.is_fixed(j) ? 1 : 0;
+        }
+        collapsed.boxes.push_back(area);
+        collapsed.fixed.push_back(fixed * 2 > m.size());
+        collapsed.block.push_back(true);
+        stands_for.push_back(m);
+    }
     std::vector<group> out;
-    group all(items.size());
+    group all(collapsed.boxes.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
     if (!all.empty())
-        cut(items, fixed_pitch, std::move(all), 0, out);
+        cut(collapsed, std::move(all), 0, out);
+    for (auto& g : out) {
+        group expanded;
+        for (size_t k : g)
+            append(expanded, stands_for[k]);
+        g = std::move(expanded);
+    }
     return out;
 }
 

@@ -12,10 +12,20 @@
 
 namespace pdf2office {
 
+// Items read as one block wherever they stand: the lines of a framed listing with the line
+// numbers in its margin. area: the frame round them (empty when there is none); items inside it
+// decide whether the block is one run of text.
+struct item_block {
+    box area;
+    std::vector<size_t> items;
+};
+
 // Groups of item indices in reading order; within a group, items are one column's run of text
 // read top to bottom. Items are given in the order the page wrote them; fixed_pitch, when given,
-// holds for each item whether it is set in a monospaced font.
+// holds for each item whether it is set in a monospaced font. The items of a block come one after
+// the other, top to bottom, each row left to right.
 std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items,
-                                               const std::vector<bool>& fixed_pitch = {});
+                                               const std::vector<bool>& fixed_pitch = {},
+                                               const std::vector<item_block>& blocks = {});
 
 } // namespace pdf2office
