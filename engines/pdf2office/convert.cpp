@@ -27,12 +27,13 @@ page_request request_for(office_format format, bool easy_to_edit) {
         request.background = true;
     } else if (format == office_format::pptx) {
         // Editable pages carry their images as pictures of their own over the page's drawing;
-        // a slide's images (bars, shadows, bullets) are its decorations and stay in its one
-        // background picture, as in editable Word, so they part none of its text.
+        // a slide's decorations (bars, shadows, bullets) stay in its one background picture, as
+        // in editable Word, so they part none of its text, while its photos stay pictures.
         request.background = true;
         request.images = easy_to_edit;
         request.background_images = !easy_to_edit;
         request.slides_as_background = easy_to_edit;
+        request.slide_photos = easy_to_edit;
     }
     return request;
 }

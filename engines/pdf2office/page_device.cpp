@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include "pdf2office/slide_photos.h"
+
 namespace pdf2office {
 namespace {
 
@@ -143,8 +145,14 @@ void dev_fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix 
 
 void dev_fill_image(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha,
                     fz_color_params params) {
-    if (self(dev)->sink->skip_images)
+    const auto* sink = self(dev)->sink;
+    if (sink->skip_images)
         return;
+    if (sink->skip_photos) {
+        const fz_rect at = fz_transform_rect(fz_unit_rect, ctm);
+        if (slide_photo(at.x1 - at.x0, at.y1 - at.y0, sink->page_width, sink->page_height))
+            return;
+    }
     ++self(dev)->sink->drawn;
     if (self(dev)->target)
         fz_fill_image(ctx, self(dev)->target, image, ctm, alpha, params);

@@ -16,6 +16,10 @@ struct page_device_sink {
     std::vector<rule_segment> rules;
     int drawn = 0;            // paths, shadings and images passed on to the target
     bool skip_images = false; // keep images away from the target
+    // Keep a slide's pictures of their own (slide_photos.h) away from the target: the slide is
+    // page_width by page_height points.
+    bool skip_photos = false;
+    double page_width = 0, page_height = 0;
 };
 
 // The device writes into sink while the page runs; target may be null. Drop it with

@@ -9,6 +9,7 @@
 #include "common/mupdf_render.h"
 #include "pdf2office/glyph_text_device.h"
 #include "pdf2office/page_device.h"
+#include "pdf2office/slide_photos.h"
 #include "pdf2office/stext_lines.h"
 
 namespace pdf2office {
@@ -151,6 +152,9 @@ bool read_vectors(fz_context* ctx, fz_page* page, fz_rect bounds, const page_req
     }
     page_device_sink sink;
     sink.skip_images = !request.background_images;
+    sink.skip_photos = request.slide_photos && request.images;
+    sink.page_width = bounds.x1 - bounds.x0;
+    sink.page_height = bounds.y1 - bounds.y0;
     bool ok = run_devices(ctx, page, &sink, pixmap.get(), scale);
     out.rules = std::move(sink.rules);
     if (ok && pixmap && sink.drawn > 0) {
@@ -266,17 +270,24 @@ bool pdf_reader::read_page(int index, const page_request& request, raw_page& out
     if (!text)
         return false;
     page_request asked = request;
-    if (request.slides_as_background && landscape(out.width, out.height) &&
-        characters(text.get()) <= kSlideCharacters) {
+    const bool slide = request.slides_as_background && landscape(out.width, out.height) &&
+                       characters(text.get()) <= kSlideCharacters;
+    if (slide) {
         asked.background = true;
         asked.background_images = true;
-        asked.images = false;
+        asked.images = request.images && request.slide_photos;
     }
+    asked.slide_photos = slide && asked.images;
     if (read_vectors(ctx, page.get(), bounds, asked, out)) {
         try {
             out.lines = lines_of(ctx, text.get(), out.rules);
             if (asked.images)
                 read_images(ctx, text.get(), out.images);
+            // The slide's decorations are in its background.
+            std::erase_if(out.images, [&](const picture& p) {
+                return asked.slide_photos &&
+                       !slide_photo(p.area.width(), p.area.height(), out.width, out.height);
+            });
             ok = true;
         } catch (const std::exception&) {
         }

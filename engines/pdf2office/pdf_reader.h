@@ -21,6 +21,9 @@ struct page_request {
     // images in it and no images of their own, whatever the fields above say: a slide's
     // decorations stay one picture.
     bool slides_as_background = false;
+    // With slides_as_background and images: a slide's pictures of their own (slide_photos.h)
+    // stay out of its background and are read as images; its decorations stay in it.
+    bool slide_photos = false;
 };
 
 // A page in landscape: what the converters treat as a slide.

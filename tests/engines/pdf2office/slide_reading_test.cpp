@@ -144,8 +144,9 @@ TEST(SlideReading, ShortLinesThatAreNoFigureAreLeftToTheReadingOrder) {
 }
 
 // A slide (a landscape page of few words): a block's title bar drawn as an image strip, a matrix
-// written column by column and named at its middle, and a sentence beside it.
-void write_matrix_slide(const std::filesystem::path& pdf) {
+// written column by column and named at its middle, and a sentence beside it; with photo, a
+// picture under the sentence.
+void write_matrix_slide(const std::filesystem::path& pdf, bool photo = false) {
     std::string content = "q 300 0 0 6 20 200 cm BI /W 4 /H 1 /BPC 8 /CS /RGB /F /AHx ID "
                           "336699336699336699336699> EI Q "
                           "BT /F1 11 Tf 20 210 Td (Example) Tj ET "
@@ -155,6 +156,9 @@ void write_matrix_slide(const std::filesystem::path& pdf) {
             content += "BT /F1 9 Tf " + std::to_string(34 + (16 * col)) + " " +
                        std::to_string(194 - (14 * row)) + " Td (" + std::to_string(row) +
                        std::to_string(col) + ") Tj ET ";
+    if (photo)
+        content += "q 150 0 0 100 180 40 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID "
+                   "336699996633996633336699> EI Q ";
     content += "BT /F1 11 Tf 150 166 Td (No perfect phylogeny is possible.) Tj ET";
     std::ofstream(pdf, std::ios::binary) << test_support::pdf_from_objects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -204,6 +208,32 @@ TEST(SlideReading, EditableOutputsReadAMatrixAsThePageWroteIt) {
     EXPECT_NE(slide.find("<a:off x=\"0\" y=\"0\"/><a:ext cx=\"4597400\" cy=\"3454400\"/>"),
               std::string::npos)
         << "the background covers the slide";
+}
+
+// A slide's photo is a picture of its own where it stands; the theme's strip stays in the
+// background.
+TEST(SlideReading, ASlidesPhotoStaysAPictureOfItsOwnInTheEditablePresentation) {
+    test_support::temp_dir dir;
+    write_matrix_slide(dir.path() / "photo.pdf", true);
+    std::string message;
+    ASSERT_EQ(pdf2office::convert_pdf_to_office(dir.path() / "photo.pdf", dir.path() / "p.pptx",
+                                                pdf2office::office_format::pptx, true, {}, message),
+              0)
+        << message;
+    const auto slide = pdf2office_test::zip_member(dir.path() / "p.pptx", "ppt/slides/slide1.xml");
+    const std::regex picture("<p:pic>.*?<a:off x=\"(\\d+)\" y=\"(\\d+)\"/><a:ext cx=\"(\\d+)\" "
+                             "cy=\"(\\d+)\"/>.*?</p:pic>");
+    std::vector<box> pictures;
+    for (std::sregex_iterator p(slide.begin(), slide.end(), picture), end; p != end; ++p) {
+        const double x = std::stod((*p)[1]) / 12700, y = std::stod((*p)[2]) / 12700;
+        pictures.push_back({x, y, x + std::stod((*p)[3]) / 12700, y + std::stod((*p)[4]) / 12700});
+    }
+    ASSERT_EQ(pictures.size(), 2u) << slide;
+    EXPECT_NEAR(pictures[0].width(), 362, 1) << "the background first";
+    EXPECT_NEAR(pictures[1].x0, 180, 1);
+    EXPECT_NEAR(pictures[1].y0, 132, 1);
+    EXPECT_NEAR(pictures[1].width(), 150, 1);
+    EXPECT_NEAR(pictures[1].height(), 100, 1);
 }
 
 } // namespace
