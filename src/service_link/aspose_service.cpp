@@ -184,6 +184,10 @@ void CAsposeService::restart_service(int connection) {
         log_error("[CAsposeService::restart]%s", e.what());
         on_start_over(connection, false);
         return;
+    } catch (...) {
+        log_error("[CAsposeService::restart]unknown exception");
+        on_start_over(connection, false);
+        return;
     }
     launch_start(connection);
 }
@@ -208,6 +212,8 @@ bool CAsposeService::on_start_over(int connection, bool ready) {
                   connection);
     } catch (const std::exception& e) {
         log_error("[CAsposeService::start]%s", e.what());
+    } catch (...) {
+        log_error("[CAsposeService::start]unknown exception");
     }
     return false;
 }
