@@ -39,7 +39,8 @@ class CReadPipeServer {
 public:
     // `pipe_name`: the socket's path (GBK). `handler` must outlive this object. `on_ended`, if
     // set, is called on the listener thread when a connected service's stream has ended (the
-    // service closed it or died), after its last message was handed on; must not throw.
+    // service closed it or died, or this object is stopping it), after its last message was
+    // handed on; must not throw.
     CReadPipeServer(std::string pipe_name, CPipeEventHandler* handler,
                     service_link::ReportSender report, std::function<void()> on_ended = {});
     // Ends the listener whether it is waiting for its client or reading, and joins it.
