@@ -23,8 +23,9 @@ bool columns_meet(const box& a, const box& b) {
     return a.x0 < b.x1 && b.x0 < a.x1;
 }
 
-// Texts whose places overlap on the page (a superscript over the next line, say) are parted
-// along the shorter overlap, each keeping its side of the middle.
+// Texts whose places overlap on the page (a superscript over the next line, say, or the rows of
+// a matrix whose line boxes reach a tenth of a point into each other) are parted along the
+// shorter overlap, each keeping its side of the middle.
 void part_overlaps(std::vector<box>& frames, const std::vector<slide_text>& texts) {
     for (size_t i = 0; i < frames.size(); ++i)
         for (size_t j = i + 1; j < frames.size(); ++j) {
@@ -32,7 +33,7 @@ void part_overlaps(std::vector<box>& frames, const std::vector<slide_text>& text
             box& b = frames[j];
             const double across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const double down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            if (across <= kOverlap || down <= kOverlap || (texts[i].fixed && texts[j].fixed))
+            if (across <= 0 || down <= 0 || (texts[i].fixed && texts[j].fixed))
                 continue;
             box& upper = a.cy() <= b.cy() ? a : b;
             box& lower = a.cy() <= b.cy() ? b : a;
