@@ -77,6 +77,10 @@ double length(point a, point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
+double squared_length(point a, point b) {
+    return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+}
+
 // Whether a segment from p along the polygon's outline at corner i leaves into the filled side
 // (the left of the polygon's edges).
 bool leaves_inward(const ring& polygon, size_t i, point p) {
@@ -118,11 +122,12 @@ size_t bridge_end(const ring& polygon, const std::vector<ring>& holes, size_t fi
                   long& work) {
     const ring& hole = holes[first];
     const point m = hole[at];
-    std::vector<size_t> order(polygon.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return length(m, polygon[a]) < length(m, polygon[b]); });
-    for (const size_t v : order) {
+    std::vector<std::pair<double, size_t>> order; // nearest first
+    order.reserve(polygon.size());
+    for (size_t v = 0; v < polygon.size(); ++v)
+        order.emplace_back(squared_length(m, polygon[v]), v);
+    std::sort(order.begin(), order.end());
+    for (const auto& [distance, v] : order) {
         if (work < 0)
             break;
         const point end = polygon[v];
@@ -170,7 +175,7 @@ bool join_holes(ring& polygon, std::vector<ring>& holes, long& work) {
 bool strictly_inside(const triangle& t, point p) {
     for (int i = 0; i < 3; ++i) {
         const point a = t[static_cast<size_t>(i)], b = t[static_cast<size_t>((i + 1) % 3)];
-        if (turn(a, b, p) <= 1e-9 * length(a, b) * length(a, p))
+        if (turn(a, b, p) <= 1e-9 * std::sqrt(squared_length(a, b) * squared_length(a, p)))
             return false;
     }
     return true;
@@ -185,10 +190,15 @@ bool within(const triangle& t, const ring& outer, const std::vector<ring>& holes
     for (const auto& hole : holes)
         if (inside_polygon(hole, centre))
             return false;
+    const point low{std::min({t[0].x, t[1].x, t[2].x}), std::min({t[0].y, t[1].y, t[2].y})};
+    const point high{std::max({t[0].x, t[1].x, t[2].x}), std::max({t[0].y, t[1].y, t[2].y})};
     const auto clear = [&](const ring& r) {
-        work -= static_cast<long>(4 * r.size());
+        work -= static_cast<long>(r.size());
         for (size_t i = 0; i < r.size(); ++i) {
             const point a = r[i], b = r[(i + 1) % r.size()];
+            if (std::max(a.x, b.x) < low.x || std::min(a.x, b.x) > high.x ||
+                std::max(a.y, b.y) < low.y || std::min(a.y, b.y) > high.y)
+                continue; // an edge clear of the triangle's box
             if (strictly_inside(t, a) || segments_cross(a, b, t[0], t[1]) ||
                 segments_cross(a, b, t[1], t[2]) || segments_cross(a, b, t[2], t[0]))
                 return false;

@@ -61,8 +61,9 @@ bool segments_meet(point a, point b, point c, point d) {
 
 bool segments_cross(point a, point b, point c, point d) {
     // Turns scaled by the lengths: a distance from a line of a billionth of the segments.
-    const double ab = std::hypot(b.x - a.x, b.y - a.y), cd = std::hypot(d.x - c.x, d.y - c.y);
-    const double clear = 1e-9 * ab * cd;
+    const double ab = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+    const double cd = (d.x - c.x) * (d.x - c.x) + (d.y - c.y) * (d.y - c.y);
+    const double clear = 1e-9 * std::sqrt(ab * cd);
     const double d1 = turn(c, d, a), d2 = turn(c, d, b), d3 = turn(a, b, c), d4 = turn(a, b, d);
     return ((d1 > clear && d2 < -clear) || (d1 < -clear && d2 > clear)) &&
            ((d3 > clear && d4 < -clear) || (d3 < -clear && d4 > clear));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,66 @@ TEST(FillAreas, CurvedAndHoledShapesBecomeTrianglesOfTheirArea) {
             EXPECT_GE(cover(content.solids, p), 1) << p.x << " " << p.y;
         for (const auto& p : c.empty)
             EXPECT_EQ(cover(content.solids, p), 0) << p.x << " " << p.y;
+    }
+}
+
+// Random holes, squares and circles drawn either way round, in a square or a circle: the holes
+// block each other's way to the outline, yet every shape is cut into triangles of its area with
+// nothing in any hole.
+TEST(FillAreas, ManyRandomHolesStayEmpty) {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool round_outline = round % 2 == 1;
+        path shape;
+        if (round_outline)
+            shape.circle({500, 500}, 500);
+        else
+            shape.square(0, 0, 1000);
+        double area = round_outline ? kPi * 500 * 500 : 1000 * 1000;
+        double arcs = round_outline ? 2 * kPi * 500 : 0;
+        struct hole {
+            point centre;
+            double size;
+        };
+        std::vector<hole> holes;
+        const int wanted = std::uniform_int_distribution<int>(1, 30)(random);
+        for (int tries = 0; tries < 400 && static_cast<int>(holes.size()) < wanted; ++tries) {
+            const hole h{{100 + 800 * unit(random), 100 + 800 * unit(random)},
+                         5 + 40 * unit(random)};
+            bool free = std::hypot(h.centre.x - 500, h.centre.y - 500) + h.size * 1.5 < 480;
+            for (const auto& other : holes)
+                free =
+                    free && std::hypot(h.centre.x - other.centre.x, h.centre.y - other.centre.y) >
+                                1.5 * (h.size + other.size);
+            if (!free)
+                continue;
+            holes.push_back(h);
+            const bool forward = unit(random) < 0.5;
+            if (unit(random) < 0.5) {
+                shape.square(h.centre.x - h.size, h.centre.y - h.size, 2 * h.size, forward);
+                area -= 4 * h.size * h.size;
+            } else {
+                shape.circle(h.centre, h.size, forward);
+                area -= kPi * h.size * h.size;
+                arcs += 2 * kPi * h.size;
+            }
+        }
+        const auto content = fills_of(shape.parts(), pdf2cad::fill_rule::even_odd, kA4Tolerance);
+        size_t corners = 0;
+        for (const auto& part : shape.parts())
+            corners += pdf2cad::outline_of(part, kA4Tolerance).corners.size();
+        if (corners > pdf2cad::kMaxFillCorners) {
+            EXPECT_TRUE(content.solids.empty()) << "past the bound, " << corners << " corners";
+            continue;
+        }
+        ASSERT_FALSE(content.solids.empty()) << holes.size() << " holes, " << corners << " corners";
+        EXPECT_NEAR(solids_area(content.solids), area, arcs * kA4Tolerance + 1e-6);
+        for (const auto& h : holes)
+            for (const point p : {h.centre, point{h.centre.x + 0.6 * h.size, h.centre.y},
+                                  point{h.centre.x, h.centre.y - 0.6 * h.size}})
+                EXPECT_EQ(cover(content.solids, p), 0) << p.x << " " << p.y;
     }
 }
 
