@@ -1,7 +1,8 @@
 #pragma once
 // The vector content and the text of a range of PDF pages, read with MuPDF: every stroked or
-// filled path becomes circles, arcs and polylines (other curves flattened), every line of text a
-// text line, each on the layer of its stroke, fill or text colour ("COLOR_RRGGBB"). Pages are laid
+// filled path becomes circles, arcs and polylines (other curves flattened), a filled one also
+// SOLID areas under the page's fill rule (fill_areas.h), every line of text a text line, each on
+// the layer of its stroke, fill or text colour ("COLOR_RRGGBB"). Pages are laid
 // out from left to right with a gap, in PDF points with y growing upwards. Images, shadings and
 // clipping are not part of a drawing.
 
