@@ -5,9 +5,11 @@
 # The corpus is Debian's documentation (FreedomBox's and expEYES's manuals, TeX Live's): compare.py
 # installs the packages of missing files with apt-get (as root) and groups the documents by the
 # share of their bytes that images take (shares.py); nothing is copied into the repository.
-# Needs Ghostscript and qpdf.
+# Then font subsetting on documents that embed whole fonts (fonts.py: sizes, and pages and text
+# against the input's). Needs Ghostscript, qpdf, poppler-utils and mupdf-tools.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 work=${2:-$(mktemp -d)}
-exec /usr/bin/python3 "$here/compare.py" "$build/bin/kalpora-convert" "$work"
+/usr/bin/python3 "$here/compare.py" "$build/bin/kalpora-convert" "$work"
+exec /usr/bin/python3 "$here/fonts.py" "$build/bin/kalpora-convert" "$work/fonts"
