@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "pdf2cad/polygon_geometry.h"
 
@@ -211,12 +210,17 @@ bool within(const triangle& t, const ring& outer, const std::vector<ring>& holes
 } // namespace
 
 std::vector<triangle> triangulate(std::vector<point> polygon) {
+    long work = kMaxFillWork;
+    return triangulate(std::move(polygon), work);
+}
+
+std::vector<triangle> triangulate(std::vector<point> polygon, long& work) {
     polygon = without_straight_corners(std::move(polygon));
-    if (polygon.size() < 3 || !simple(polygon))
+    work -= static_cast<long>(polygon.size() * polygon.size() / 2);
+    if (polygon.size() < 3 || work < 0 || !simple(polygon))
         return {};
     if (twice_area(polygon) < 0)
         std::reverse(polygon.begin(), polygon.end());
-    long work = kMaxFillWork;
     return clip_ears(std::move(polygon), work);
 }
 

@@ -19,6 +19,8 @@ constexpr long kMaxFillWork = 50'000'000;
 // The triangles of a simple polygon (corners in order round it, either way), each
 // counter-clockwise; none when the polygon is not simple or has no area.
 std::vector<triangle> triangulate(std::vector<point> polygon);
+// The same, its steps taken from `work` (none when they run out).
+std::vector<triangle> triangulate(std::vector<point> polygon, long& work);
 
 // The triangles of `outer` without `holes`: outer and holes simple polygons (either way round),
 // apart from each other (no edge meets another's), every hole inside outer and none inside

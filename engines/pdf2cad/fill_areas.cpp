@@ -145,7 +145,7 @@ void add_area(drawing& out, const fill_ring& ring, const std::vector<std::vector
         return;
     }
     const auto triangles =
-        holes.empty() ? triangulate(corners) : triangulate_with_holes(corners, holes, work);
+        holes.empty() ? triangulate(corners, work) : triangulate_with_holes(corners, holes, work);
     for (const auto& t : triangles)
         out.solids.push_back({{t[0], t[1], t[2]}, layer});
 }
