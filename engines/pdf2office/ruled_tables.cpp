@@ -293,7 +293,8 @@ table make_grid(const std::vector<line_rule>& hs, const std::vector<line_rule>& 
     if (grid.cols() >= 2)
         add_text_rows(grid.row_edges, row_drawn, grid.col_edges, lines);
     const int rows = grid.rows(), cols = grid.cols();
-    if (rows * cols < 2)
+    // One ruled column, however many rows its rules part, is a frame (code under its title).
+    if (cols < 2)
         return {};
     grid.area = {grid.col_edges.front(), grid.row_edges.front(), grid.col_edges.back(),
                  grid.row_edges.back()};

@@ -148,7 +148,7 @@ TEST(TableDetection, FormalTablesSideBySideKeepWideAndWrappedCells) {
 
 // What lines up like a table and is none: option names in the margin, each with a star beside
 // it, between short rules; code set between two rules of a frame, one of its lines in two
-// pieces; a label beside a list of numbers between two rules.
+// pieces; a label beside a list of numbers between two rules; code in a frame under its title.
 TEST(TableDetection, MarginMarksFramedCodeAndALabelledListAreNoTables) {
     page_content page;
     page.hline(20, 125, 96).hline(20, 125, 150);
@@ -164,6 +164,10 @@ TEST(TableDetection, MarginMarksFramedCodeAndALabelledListAreNoTables) {
     page.hline(72, 540, 300).hline(72, 540, 330);
     page.text(80, 304, 10, "New").text(140, 304, 10, "17 18 35 68 78 83 85");
     page.text(80, 316, 10, "Revised").text(140, 316, 10, "3 12 14 20 39 40 44 53");
+    page.rect(140, 400, 300, 60).hline(140, 440, 414);
+    page.text(270, 403, 9, "Example 19");
+    page.text(150, 420, 9, "\\ctexset{", "F5").text(160, 432, 9, "part = { indent = 3em },", "F5");
+    page.text(150, 444, 9, "}", "F5");
     EXPECT_TRUE(tables_on(page).tables.empty());
 }
 
