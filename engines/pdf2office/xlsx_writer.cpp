@@ -22,21 +22,21 @@ constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
 constexpr size_t kLongestHeader = 255; // characters Excel takes for a header or footer, codes too
 
-bool word_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || (c & 0x80) != 0;
+bool digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 // The runs' text for a cell, which has no raised text: a superscript (a note mark, an exponent)
-// stands a word apart from the word it is set against, so that a footnote's mark does not run
-// into its first word ("1http://...").
+// set against a number stands a word apart from it, so that the mark does not change the number
+// ("4" and "2018" read "42018"). Beside a word it stays where it is set, as other readers of the
+// page read it ("word1").
 std::string cell_text(const std::vector<run>& runs) {
     std::string text;
     bool raised = false; // the text so far ends with a superscript
     for (const auto& r : runs) {
         if (r.text.empty())
             continue;
-        if (r.superscript != raised && !text.empty() && word_char(text.back()) &&
-            word_char(r.text.front()))
+        if (r.superscript != raised && !text.empty() && digit(text.back()) && digit(r.text.front()))
             text += ' ';
         text += r.text;
         raised = r.superscript;

@@ -1,6 +1,6 @@
 // The Excel output's page furniture: the running head and foot that the PDF's pages print go to
 // the sheets' print header and footer (Excel's codes, an ampersand doubled), not into the cells;
-// footnotes are rows under their page's text, their marks a word apart.
+// footnotes are rows under their page's text, a mark never run into a number.
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,18 +105,16 @@ TEST_F(XlsxPageSetup, LongRunningHeadIsCutToWhatExcelTakes) {
     EXPECT_NE(header.find("&RProceedings"), std::string::npos) << header;
 }
 
-// A cell has no raised text: a footnote's mark stands a word apart, where it would otherwise run
-// into the note's first word.
-TEST_F(XlsxPageSetup, NoteMarkStandsAWordApartInItsCell) {
+// A cell has no raised text: a footnote's mark set against a number stands a word apart, where it
+// would otherwise change the number.
+TEST_F(XlsxPageSetup, NoteMarkBesideANumberStandsApartInItsCell) {
     page_content page;
-    page.text(72, 100, 10, "Body text with a note");
-    page.text(175, 99, 6, "1");
-    for (int line = 1; line < 6; ++line)
+    for (int line = 0; line < 6; ++line)
         page.text(72, 100 + (12 * line), 10, "More body text on the page.");
-    page.text(72, 700, 6, "1");
-    page.text(75, 702, 8, "http://example.org/notes");
+    page.text(72, 680, 6, "1");
+    page.text(75, 682, 8, "2018 was the year.");
     const auto strings = zip_member(convert({page}, true), "xl/sharedStrings.xml");
-    EXPECT_NE(strings.find(">1 http://example.org/notes<"), std::string::npos) << strings;
+    EXPECT_NE(strings.find(">1 2018 was the year."), std::string::npos) << strings;
 }
 
 } // namespace
