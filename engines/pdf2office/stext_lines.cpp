@@ -181,6 +181,7 @@ line_gaps gaps_of(const std::vector<glyph>& glyphs, const fz_point* axis = nullp
 // that size above the line's usual baseline are superscripts (TeX raises note marks 0.4 em; the
 // "A" of its LaTeX logo, 0.21 em, stays part of its word).
 constexpr double kRaisedSize = 0.8;
+constexpr double kApartRaise = 0.5; // of a mark's size: raised this much, it is a word apart
 constexpr double kRaise = 0.25;
 
 void mark_raised(std::vector<glyph>& glyphs) {
@@ -320,6 +321,15 @@ private:
                 add_space();
             return;
         }
+        // A note mark raised by half its size or more stands a word apart from the word after
+        // it, as other readers of the page take it ("1 http://..."); one raised less runs into
+        // it ("1By").
+        if (count_ > 0 && last_raised_ && !g.raised &&
+            g.baseline - last_baseline_ >= kApartRaise * last_size_)
+            add_space();
+        last_raised_ = g.raised;
+        last_baseline_ = g.baseline;
+        last_size_ = g.size;
         const run style = style_of(ctx_, g);
         if (current_.runs.empty() || !same_style(current_.runs.back(), style))
             current_.runs.push_back(style);
@@ -351,6 +361,7 @@ private:
         current_ = {};
         sizes_.clear();
         count_ = 0;
+        last_raised_ = false;
     }
 
     fz_context* ctx_;
@@ -358,6 +369,8 @@ private:
     text_line current_;
     std::vector<double> sizes_;
     int count_ = 0;
+    bool last_raised_ = false; // the glyph added last: a superscript's, its baseline and size
+    double last_baseline_ = 0, last_size_ = 0;
     bool on_baseline_ = false; // current_.baseline is a glyph's on the line, not a superscript's
     std::vector<box> walls_;   // vertical rules
 };

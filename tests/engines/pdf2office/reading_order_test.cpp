@@ -1,6 +1,7 @@
 // Reading order on what real documents lay out: a framed listing with numbered lines beside its
-// framed output, lines whose boxes a tall glyph stretches, a key/description list, and a paragraph
-// running over a page end in outputs that keep each page's text on its page.
+// framed output, lines whose boxes a tall glyph stretches, a key/description list, note marks
+// before their words, and a paragraph running over a page end in outputs that keep each page's
+// text on its page.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -147,6 +148,18 @@ TEST(ReadingOrder, KeyDescriptionListAloneOnItsPageIsReadRowByRow) {
               "http://www.example.org The home page, with the latest news of the project.");
     EXPECT_EQ(texts[1], "http://forum.example.org The forum: questions, answers and talk.");
     EXPECT_EQ(texts[2], "ftp://ftp.example.org The files to download and to share with all.");
+}
+
+// A note mark raised by half its size or more is a word apart from the word after it; one raised
+// less runs into it, as other readers of the page take them.
+TEST(ReadingOrder, NoteMarkRaisedByHalfItsSizeStandsAWordApart) {
+    page_content page;
+    page.text(72, 100, 10, "Text of the page above the two lines that open with a mark.");
+    page.text_at(72, 504, 6, "1").text_at(75.6, 500, 10, "Apart from its mark.");
+    page.text_at(72, 462.6, 6, "2").text_at(75.6, 460, 10, "Run into its mark.");
+    const auto all = joined(read_pages({page})[0]);
+    EXPECT_NE(all.find("1 Apart from its mark."), std::string::npos) << all;
+    EXPECT_NE(all.find("2Run into its mark."), std::string::npos) << all;
 }
 
 // Word reads a paragraph that runs on over a page end as one; slides and sheets keep each page's
