@@ -111,8 +111,14 @@ std::optional<std::set<unsigned>> simple_font_glyphs(QPDFObjectHandle font,
             cmaps.lookup(key, glyphs);
         if (cmaps.empty())
             glyphs.insert(code);
-        if (name.empty())
+        if (name.empty()) {
+            // Some readers name such codes by the standard encoding.
+            if (const char* standard = fz_glyph_name_from_adobe_standard[code])
+                if (const int unicode = fz_unicode_from_glyph_name(standard);
+                    unicode != kUnknownUnicode)
+                    cmaps.lookup(static_cast<std::uint32_t>(unicode), glyphs);
             continue;
+        }
         const int unicode = fz_unicode_from_glyph_name(name.c_str());
         if (unicode != kUnknownUnicode)
             cmaps.lookup(static_cast<std::uint32_t>(unicode), glyphs);

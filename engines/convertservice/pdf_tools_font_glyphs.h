@@ -46,7 +46,8 @@ private:
 // The glyphs a simple font (TrueType, or Type1 with an OpenType program) draws for `codes`
 // (bytes): the union of its cmap subtables' answers for the code, the code in the symbol range
 // (0xF000...), the Unicode and Mac Roman code of the code's glyph name under the font's encoding,
-// and the glyph of that name; the code itself where the program has no cmap. Nothing when a code
+// and the glyph of that name (for a code the encoding leaves unnamed, the Unicode of its standard
+// encoding name); the code itself where the program has no cmap. Nothing when a code
 // has a name that neither the glyph list nor the program knows, or a CFF program would draw a code
 // through its own built-in encoding (no name from the PDF's encoding).
 std::optional<std::set<unsigned>> simple_font_glyphs(QPDFObjectHandle font,
