@@ -478,6 +478,18 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
     return false;
 }
 
+// Lines as far apart as in the PDF, whatever the office font's own line height: the pages then
+// hold as many lines as the PDF's. Only where no run is taller than the paragraph's text, which an
+// exact height would cut.
+bool exact_pitch(const paragraph& p, double line) {
+    if (line < 1.1 * p.size) // tighter than the office fonts' own lines: those would be cut
+        return false;
+    for (const auto& r : p.runs)
+        if (r.size > p.size * 1.05)
+            return false;
+    return true;
+}
+
 void document_builder::flowing_paragraph(paragraph p, bool page_break, double left,
                                          double text_width) {
     const double size = p.size > 0 ? p.size : 10;
@@ -515,7 +527,7 @@ void document_builder::flowing_paragraph(paragraph p, bool page_break, double le
         body_ += "<w:tabs><w:tab w:val=\"right\"" + std::string(leader ? " w:leader=\"dot\"" : "") +
                  " w:pos=\"" + twips(text_width - indent - 1) + "\"/></w:tabs>";
     body_ += "<w:spacing w:before=\"" + twips(before) + "\" w:after=\"0\" w:line=\"" + twips(line) +
-             "\" w:lineRule=\"atLeast\"/>";
+             "\" w:lineRule=\"" + (exact_pitch(p, line) ? "exact" : "atLeast") + "\"/>";
     if (indent > 0)
         body_ += "<w:ind w:left=\"" + twips(indent) + "\"/>";
     if (p.align != alignment::left)

@@ -42,7 +42,8 @@ double content_bottom(const page_layout& page) {
 
 flow_frame frame_of(const std::vector<page_layout>& pages) {
     flow_frame f;
-    std::vector<std::pair<double, double>> lefts, rights, tops, bottoms, heads, feet, pitches;
+    std::vector<std::pair<double, double>> lefts, rights, tops, bottoms, heads, feet, pitches,
+        pitches_pt;
     double width = 0, height = 0;
     for (const auto& page : pages) {
         if (!upright(page) || page.blocks.empty())
@@ -56,8 +57,10 @@ flow_frame frame_of(const std::vector<page_layout>& pages) {
             double weight = 40; // a table or a picture
             if (b.type == block::kind::paragraph) {
                 weight = static_cast<double>(char_count(b.text.text()));
-                if (b.text.line_count > 1 && b.text.pitch > 0 && b.text.size > 0)
+                if (b.text.line_count > 1 && b.text.pitch > 0 && b.text.size > 0) {
                     pitches.emplace_back(b.text.pitch / b.text.size, weight);
+                    pitches_pt.emplace_back(b.text.pitch, weight);
+                }
             }
             lefts.emplace_back(at.x0, weight);
             rights.emplace_back(at.x1, weight);
@@ -73,8 +76,11 @@ flow_frame frame_of(const std::vector<page_layout>& pages) {
         return f;
     f.left = std::clamp(quantile(lefts, 0.1), kLeast, width / 3);
     f.right = std::clamp(width - quantile(rights, 0.9), kLeast, width / 3);
-    f.top = std::clamp(quantile(tops, 0.5), kLeast, height / 4);
-    f.bottom = std::clamp(height - quantile(bottoms, 0.75), kLeast, height / 4);
+    // The frame holds the text of every page: from the highest first line to the lowest last one,
+    // and half a line below that, as the word processor's last line reaches below its descenders.
+    const double line = pitches_pt.empty() ? 12 : quantile(pitches_pt, 0.5);
+    f.top = std::clamp(quantile(tops, 0), kLeast, height / 4);
+    f.bottom = std::clamp(height - quantile(bottoms, 1) - (0.5 * line), kLeast, height / 4);
     if (!heads.empty())
         f.header = std::clamp(quantile(heads, 0.5), 9.0, f.top);
     if (!feet.empty())
