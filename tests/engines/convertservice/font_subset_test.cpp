@@ -86,12 +86,26 @@ QPDFObjectHandle simple_font(QPDF& pdf, QPDFObjectHandle program, const std::str
     return pdf.makeIndirectObject(font);
 }
 
-// Identity-H over `program`, with a ToUnicode map of its own.
-QPDFObjectHandle cid_font(QPDF& pdf, QPDFObjectHandle program, const std::string& to_unicode) {
+// A ToUnicode map from each two-byte code to its character.
+std::string to_unicode_map(const std::vector<int>& codes, const std::u32string& text) {
+    std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                      "/CMapName /Test def 1 begincodespacerange <0000> <FFFF> "
+                      "endcodespacerange " +
+                      std::to_string(codes.size()) + " beginbfchar\n";
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        map += hex_codes({codes[i]}) + " " + hex_codes({static_cast<int>(text[i])}) + "\n";
+    return map + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// Identity-H over `program`, with a ToUnicode map of its own and a CIDToGIDMap stream when given.
+QPDFObjectHandle cid_font(QPDF& pdf, QPDFObjectHandle program, const std::string& to_unicode,
+                          QPDFObjectHandle cid_to_gid = QPDFObjectHandle::newNull()) {
     auto cid = QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry "
         "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 /CIDToGIDMap /Identity >>");
     cid.replaceKey("/FontDescriptor", descriptor(pdf, program, "/DejaVuSans"));
+    if (cid_to_gid.isStream())
+        cid.replaceKey("/CIDToGIDMap", cid_to_gid);
     auto font = QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont "
                                         "/DejaVuSans-Identity-H /Encoding /Identity-H >>");
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({pdf.makeIndirectObject(cid)}));
@@ -212,7 +226,8 @@ TEST(FontSubsets, AWholeSimpleFontShrinksToItsGlyphsUnderATagAndDrawsAndReadsThe
     }
 }
 
-TEST(FontSubsets, AnIdentityCidFontKeepsItsGlyphIds) {
+// CIDs as glyph ids, and CIDs 1, 2... through a CIDToGIDMap stream.
+TEST(FontSubsets, ACidFontKeepsTheGlyphsItsCidsReach) {
     test_support::temp_dir dir;
     const auto input = dir.path() / "cid.pdf";
     const auto output = dir.path() / "small.pdf";
@@ -222,18 +237,24 @@ TEST(FontSubsets, AnIdentityCidFontKeepsItsGlyphIds) {
         const auto program = font_program(pdf);
         const std::u32string text = U"Glyph ids kept";
         const auto glyphs = glyphs_for(text);
-        std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                          "/CMapName /Test def 1 begincodespacerange <0000> <FFFF> "
-                          "endcodespacerange " +
-                          std::to_string(glyphs.size()) + " beginbfchar\n";
-        for (std::size_t i = 0; i < glyphs.size(); ++i)
-            map += hex_codes({glyphs[i]}) + " " + hex_codes({static_cast<int>(text[i])}) + "\n";
-        map += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        const std::u32string mapped = U"Mapped CIDs";
+        const auto mapped_glyphs = glyphs_for(mapped);
+        std::vector<int> cids;
+        std::string gid_map(2 * (mapped.size() + 1), '\0');
+        for (std::size_t i = 0; i < mapped.size(); ++i) {
+            cids.push_back(static_cast<int>(i + 1));
+            gid_map[2 * (i + 1)] = static_cast<char>(mapped_glyphs[i] >> 8);
+            gid_map[2 * (i + 1) + 1] = static_cast<char>(mapped_glyphs[i] & 0xFF);
+        }
         // The same program behind a simple font and a CID font: both uses are kept.
         write_page(pdf, input,
                    "BT /F1 20 Tf 20 150 Td " + hex_codes(glyphs) +
-                       " Tj /F2 20 Tf 0 -40 Td (Also simple) Tj ET\n",
-                   {cid_font(pdf, program, map), simple_font(pdf, program, "/DejaVuSans")});
+                       " Tj /F2 20 Tf 0 -40 Td (Also simple) Tj /F3 20 Tf 0 -40 Td " +
+                       hex_codes(cids) + " Tj ET\n",
+                   {cid_font(pdf, program, to_unicode_map(glyphs, text)),
+                    simple_font(pdf, program, "/DejaVuSans"),
+                    cid_font(pdf, program, to_unicode_map(cids, mapped),
+                             QPDFObjectHandle::newStream(&pdf, gid_map))});
     }
 
     ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, output).value, 0);
@@ -243,8 +264,10 @@ TEST(FontSubsets, AnIdentityCidFontKeepsItsGlyphIds) {
     EXPECT_TRUE(std::regex_match(fonts.at("/F1").base_font, kTagged));
     EXPECT_TRUE(std::regex_match(fonts.at("/F1").font_name, kTagged));
     EXPECT_TRUE(std::regex_match(fonts.at("/F2").base_font, kTagged));
+    EXPECT_TRUE(std::regex_match(fonts.at("/F3").base_font, kTagged));
     expect_same_page(input, output);
     EXPECT_NE(pdf_text(output).find("Glyph ids kept"), std::string::npos) << pdf_text(output);
+    EXPECT_NE(pdf_text(output).find("Mapped CIDs"), std::string::npos) << pdf_text(output);
 }
 
 // Fonts that keep their whole program: already a subset, in a form field's default resources
