@@ -21,6 +21,7 @@ namespace {
 constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
 constexpr size_t kLongestHeader = 255; // characters Excel takes for a header or footer, codes too
+constexpr char kPageField = '\x01';    // in a section's text: the page number, written "&P"
 
 bool digit(char c) {
     return c >= '0' && c <= '9';
@@ -54,8 +55,8 @@ struct print_band {
     std::array<section, 3> sections;
 };
 
-// Excel's header codes: &L, &C and &R start the sections, &P is the page number, and an
-// ampersand of the text is written "&&".
+// Excel's header codes: &L, &C and &R start the sections, &P is the page number (kPageField in
+// a text), and an ampersand of the text is written "&&".
 std::string header_code(const print_band& band) {
     static const char* const starts[] = {"&L", "&C", "&R"};
     std::string code;
@@ -67,7 +68,9 @@ std::string header_code(const print_band& band) {
         if (s.number < 0)
             code += s.text.empty() ? "&P" : "&P ";
         for (char c : s.text)
-            code += c == '&' ? std::string("&&") : std::string(1, c);
+            code += c == '&'          ? std::string("&&")
+                    : c == kPageField ? std::string("&P")
+                                      : std::string(1, c);
         if (s.number > 0)
             code += s.text.empty() ? "&P" : " &P";
     }
@@ -160,6 +163,34 @@ print_band page_band(const page_layout& page, bool head, std::pair<double, doubl
     return band;
 }
 
+// The digit runs of a text: where each starts and how long it is.
+std::vector<std::pair<size_t, size_t>> digit_runs(const std::string& text) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+            size_t end = i;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            runs.emplace_back(i, end - i);
+            i = end;
+        }
+    return runs;
+}
+
+// A piece of a running foot that comes back with other digits on another page ("Page 1" and
+// "Page 2" in leader dots) carries the page number: the first number that differs becomes the
+// page field, so that every printed page shows its own.
+std::string with_page_field(std::string text, const std::string& other) {
+    const auto mine = digit_runs(text), theirs = digit_runs(other);
+    if (mine.empty() || mine.size() != theirs.size())
+        return text;
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (text.compare(mine[i].first, mine[i].second, other, theirs[i].first, theirs[i].second) !=
+            0)
+            return text.replace(mine[i].first, mine[i].second, 1, kPageField);
+    return text;
+}
+
 // The running head (or foot) that the pages share, for a sheet of many pages: the pieces that
 // come back in their section on two pages in five and on every page with text there (digits
 // aside: a section title that changes would stand over the other sections' pages), and the page
@@ -170,6 +201,7 @@ print_band shared_band(const std::vector<page_layout>& pages, bool head,
     struct seen_piece {
         int pages = 0;
         placed_piece first; // as on the first page it stands on
+        std::string other;  // its text on a page where its digits differ
     };
     std::array<std::map<std::string, seen_piece>, 3> seen;
     std::array<int, 3> with_text{}, with_number{};
@@ -198,6 +230,8 @@ print_band shared_band(const std::vector<page_layout>& pages, bool head,
                 auto& entry = seen[section][key];
                 if (entry.pages++ == 0)
                     entry.first = {section, r, line.area.x0, text};
+                else if (entry.other.empty() && text != entry.first.text)
+                    entry.other = text;
             }
         for (size_t s = 0; s < 3; ++s) {
             with_text[s] += keys[s].empty() ? 0 : 1;
@@ -207,8 +241,10 @@ print_band shared_band(const std::vector<page_layout>& pages, bool head,
     std::vector<placed_piece> kept;
     for (size_t s = 0; s < 3; ++s)
         for (const auto& [key, entry] : seen[s])
-            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[s])
+            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[s]) {
                 kept.push_back(entry.first);
+                kept.back().text = with_page_field(entry.first.text, entry.other);
+            }
     print_band band;
     add_text(band, std::move(kept));
     size_t number_section = 3;

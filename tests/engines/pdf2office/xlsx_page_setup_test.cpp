@@ -72,6 +72,20 @@ TEST_F(XlsxPageSetup, OneSheetPrintsTheSharedHeadAndThePageNumber) {
     EXPECT_NE(strings.find("A line of body text here."), std::string::npos);
 }
 
+// A running foot whose page number is part of its text: the number becomes Excel's page field,
+// so no page prints the first page's number.
+TEST_F(XlsxPageSetup, NumberInsideARunningFootBecomesThePageField) {
+    std::vector<page_content> pages(3);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        pages[i].text(228, 790, 9, "Chapter 4, page " + std::to_string(i + 1));
+        for (int line = 0; line < 40; ++line)
+            pages[i].text(100, 100 + (12 * line), 10,
+                          "A line of body text here, long enough to fill the width of the text.");
+    }
+    const auto sheet = zip_member(convert(pages, true), "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(element(sheet, "oddFooter"), "&CChapter 4, page &P");
+}
+
 TEST_F(XlsxPageSetup, SheetOfOnePagePrintsThatPagesHeadAndFoot) {
     const auto xlsx = convert(manual_pages(), false);
     for (int page = 1; page <= 3; ++page) {
