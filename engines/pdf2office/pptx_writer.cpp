@@ -186,9 +186,17 @@ void editable_text(slide_builder& slide, const page_layout& page, bool ends_join
             }
         } else if (b.type == block::kind::paragraph) {
             const auto& p = b.text;
-            texts.push_back({p.area, p.align, p.size, std::max(1, p.line_count), false,
+            const auto centred = centred_lines(page, p);
+            texts.push_back({p.area, centred.empty() ? p.align : alignment::center, p.size,
+                             std::max(1, p.line_count), false,
                              likely_widening(office_named(p.runs))});
-            contents.push_back({office_named(with_marker(p))});
+            if (centred.empty()) {
+                contents.push_back({office_named(with_marker(p))});
+            } else {
+                contents.emplace_back();
+                for (size_t l : centred)
+                    contents.back().push_back(office_named(page.lines[l].runs));
+            }
         } else if (b.type == block::kind::table) {
             for (const auto& cell : b.grid.cells) {
                 if (cell.paragraphs.empty())

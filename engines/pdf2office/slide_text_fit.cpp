@@ -1,6 +1,7 @@
 #include "pdf2office/slide_text_fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace pdf2office {
@@ -180,6 +181,36 @@ std::vector<std::vector<size_t>> lines_apart(const page_layout& page, bool ends_
             out[i].clear();
     }
     return out;
+}
+
+std::vector<size_t> centred_lines(const page_layout& page, const paragraph& p) {
+    constexpr double kSlack = 2.5; // points between the middles of centred lines
+    if (p.line_count < 2 || p.kind == paragraph_kind::bullet_item ||
+        p.kind == paragraph_kind::numbered_item)
+        return {};
+    const std::string text = p.text();
+    std::vector<size_t> held;
+    size_t found = 0;
+    double least = p.area.x1, most = p.area.x0;
+    for (size_t l = 0; l < page.lines.size(); ++l) {
+        const auto& line = page.lines[l];
+        const std::string word = first_word(line.text());
+        if (line.turned() || word.empty() || !holds(p.area, line) ||
+            text.find(word) == std::string::npos)
+            continue;
+        if (!held.empty() &&
+            std::fabs(line.area.cx() - page.lines[held.front()].area.cx()) > kSlack)
+            return {};
+        held.push_back(l);
+        found += line.text().size();
+        least = std::min(least, line.area.x0);
+        most = std::max(most, line.area.x0);
+    }
+    // Nothing may be lost: the lines found hold the paragraph's text.
+    if (held.size() < 2 || most - least <= 0.5 * std::max(1.0, p.size) ||
+        found < text.size() * 9 / 10)
+        return {};
+    return held;
 }
 
 std::vector<size_t> lines_outside(const page_layout& page, const std::vector<box>& areas) {

@@ -44,6 +44,13 @@ struct fitted_text {
 // last paragraph is set line by line as well, so each slide shows only its own page's text.
 std::vector<std::vector<size_t>> lines_apart(const page_layout& page, bool ends_joined);
 
+// The lines of a paragraph of a slide (indices into page.lines, top to bottom) when two or more
+// of them, of different widths, stand on one middle and hold the paragraph's text: a title or an
+// affiliation centred on the slide, which the column's left edge made look left-aligned. Such a
+// paragraph is set centred and keeps the page's line ends, as the office's wider substitute font
+// would break its lines elsewhere. Empty for other paragraphs.
+std::vector<size_t> centred_lines(const page_layout& page, const paragraph& p);
+
 // The page's level lines whose middle lies in none of the areas: text that would otherwise be on
 // no slide (the start of a paragraph that the page before took in).
 std::vector<size_t> lines_outside(const page_layout& page, const std::vector<box>& areas);

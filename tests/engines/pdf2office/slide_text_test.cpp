@@ -84,11 +84,12 @@ TEST(SlideTextFit, BoxesGrowIntoFreeRoomOnlyAndNeverOverlap) {
     EXPECT_EQ(note[1].frame.y0, 100);
 }
 
-// A beamer title slide, every line centred on the slide: a two-line title, a subtitle, two
-// authors on one line and two affiliation lines set a point apart.
+// A beamer title slide, every line centred on the slide: a two-line title (its second line the
+// longer, so the lines read as one paragraph), a subtitle, two authors on one line and two
+// affiliation lines set a point apart.
 void write_title_slide(const std::filesystem::path& pdf) {
     const std::string content = "BT /F1 20 Tf 67.6 220 Td (Splitting Long Sequences) Tj ET "
-                                "BT /F1 20 Tf 91 198 Td (Under Perfect Rules) Tj ET "
+                                "BT /F1 20 Tf 30.4 198 Td (Under Perfect Rules of Phylogeny) Tj ET "
                                 "BT /F1 12 Tf 139.3 170 Td (A Short Subtitle) Tj ET "
                                 "BT /F1 10 Tf 82 140 Td (Jennifer Grammaton) Tj ET "
                                 "BT /F1 10 Tf 187.2 140 Td (Tobias Hartmannsen) Tj ET "
@@ -130,6 +131,15 @@ TEST(SlideTextFit, TitleSlideTextBoxesStayApartInTheEditablePresentation) {
                               "Tobias Hartmannsen", "Other Institute, Israel"})
         EXPECT_NE(texts.find(words), std::string::npos) << words << " in " << texts;
     EXPECT_NE(slide.find("algn=\"ctr\""), std::string::npos) << "centred lines stay centred";
+    // The title's two lines are one box, centred, broken where the page broke them: the office's
+    // wider substitute font would break them elsewhere.
+    const auto first = slide.find("Splitting Long Sequences");
+    const auto second = slide.find("Under Perfect Rules");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    const auto between = slide.substr(first, second - first);
+    EXPECT_NE(between.find("</a:p><a:p><a:pPr algn=\"ctr\""), std::string::npos) << between;
+    EXPECT_EQ(between.find("</p:sp>"), std::string::npos) << between;
 }
 
 // A paragraph running on over a page end is one paragraph for Word, but each slide shows its own
