@@ -198,6 +198,34 @@ bool ruled_columns(const std::vector<span>& columns, double y0, double y1,
     return !columns.empty();
 }
 
+// Nearly every cell on a shaded panel, the cells on several panels (a panel behind each column,
+// row or cell): a coloured table. Text on one panel is a shaded box, a listing or a note.
+bool on_panels(const std::vector<text_line>& lines, const std::vector<row>& rows, size_t first,
+               size_t last, const std::vector<bool>& skip, const std::vector<box>& panels) {
+    if (panels.empty())
+        return false;
+    size_t pieces = 0, shaded = 0;
+    std::vector<size_t> used;
+    for (size_t r = first; r <= last; ++r) {
+        if (skip[r])
+            continue;
+        for (size_t i : rows[r].pieces) {
+            ++pieces;
+            const auto& a = lines[i].area;
+            for (size_t p = 0; p < panels.size(); ++p) {
+                const auto& b = panels[p];
+                if (a.cx() > b.x0 && a.cx() < b.x1 && a.cy() > b.y0 && a.cy() < b.y1) {
+                    ++shaded;
+                    if (std::find(used.begin(), used.end(), p) == used.end())
+                        used.push_back(p);
+                    break;
+                }
+            }
+        }
+    }
+    return used.size() >= 2 && shaded * 10 >= pieces * 9;
+}
+
 // A column of one mark again and again (a star after each option name in the margin): marks
 // beside a list, not cells.
 bool marks(const std::vector<std::string>& column) {
@@ -259,7 +287,8 @@ bool bold_heading_pair(const std::vector<text_line>& lines, const row& head, con
 // rows of two columns, short cells or a numbered first column make a table there.
 bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>& rows, size_t first,
                     size_t last, const std::vector<span>& columns, const std::vector<bool>& skip,
-                    bool between_rules, const std::vector<rule_segment>& vrules) {
+                    bool between_rules, const std::vector<rule_segment>& vrules,
+                    const std::vector<box>& panels) {
     size_t pieces = 0, fixed = 0, single = 0;
     for (size_t r = first; r <= last; ++r)
         if (!skip[r])
@@ -285,7 +314,8 @@ bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>&
         return false; // a matrix, its name and notes beside it
     if (std::any_of(cols.begin(), cols.end(), marks))
         return false;
-    if (ruled_columns(columns, rows[first].y0, rows[last].y1, vrules))
+    if (ruled_columns(columns, rows[first].y0, rows[last].y1, vrules) ||
+        on_panels(lines, rows, first, last, skip, panels))
         return std::none_of(cols.begin(), cols.end(), line_numbers);
     if (between_rules)
         return std::none_of(cols.begin(), cols.end(), line_numbers);
@@ -755,7 +785,8 @@ std::vector<table_cells_text> take_formal_tables(std::vector<text_line>& lines,
 } // namespace
 
 std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width,
-                                                  const std::vector<rule_segment>& rules) {
+                                                  const std::vector<rule_segment>& rules,
+                                                  const std::vector<box>& panels) {
     std::vector<rule_segment> hrules;
     std::copy_if(rules.begin(), rules.end(), std::back_inserter(hrules),
                  [](const rule_segment& r) { return r.horizontal; });
@@ -801,19 +832,32 @@ std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
             --first;
             roles.header[first] = true;
         }
-        const bool ruled = between_rules(rows[first], rows[last], left, right, hrules);
-        const auto columns = last + 1 - first >= kFewestRows
-                                 ? columns_of(lines, rows, r, last, roles.spanning)
-                                 : std::vector<span>{};
-        if ((columns.size() > 2 ||
-             (columns.size() == 2 && !prose(lines, rows, r, last, roles.spanning))) &&
-            table_evidence(lines, rows, r, last, columns, roles.spanning, ruled, vrules)) {
-            tables.push_back(make_table(lines, rows, first, last, columns, roles, hrules, taken));
-            free_from = last + 1;
-        } else {
+        // A row that spoils the columns at the candidate's end (a numbered heading just under
+        // the table) is left out, and the rows above it tried again.
+        bool found = false;
+        for (size_t end = last; end > r && !found; --end) {
+            if (end != last && roles.spanning[end])
+                continue;
+            const bool ruled = between_rules(rows[first], rows[end], left, right, hrules);
+            const auto columns = end + 1 - first >= kFewestRows
+                                     ? columns_of(lines, rows, r, end, roles.spanning)
+                                     : std::vector<span>{};
+            if ((columns.size() > 2 ||
+                 (columns.size() == 2 && !prose(lines, rows, r, end, roles.spanning))) &&
+                table_evidence(lines, rows, r, end, columns, roles.spanning, ruled, vrules,
+                               panels)) {
+                tables.push_back(
+                    make_table(lines, rows, first, end, columns, roles, hrules, taken));
+                free_from = end + 1;
+                last = end;
+                found = true;
+            }
+            if (!columns.empty())
+                break; // the columns held: fewer rows are no better evidence
+        }
+        if (!found)
             for (size_t k = first; k < r; ++k)
                 roles.header[k] = false;
-        }
         r = last + 1;
     }
     std::vector<text_line> rest;

@@ -12,8 +12,10 @@ namespace pdf2office {
 // text (two wide pieces per row) from passing for a table. Horizontal rules (a formal table's
 // rules above, below and under its headings) are evidence: rows between rules that span them
 // are a table from two rows on, and a heading over some columns with a short rule under it
-// joins the table as a cell over those columns.
+// joins the table as a cell over those columns. Panels (cell shading) are evidence too: cells
+// that stand on shaded panels of their own, however few their rows.
 std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines, double page_width,
-                                                  const std::vector<rule_segment>& rules = {});
+                                                  const std::vector<rule_segment>& rules = {},
+                                                  const std::vector<box>& panels = {});
 
 } // namespace pdf2office

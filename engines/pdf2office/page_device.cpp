@@ -32,6 +32,13 @@ void keep_rule(std::vector<rule_segment>& rules, const rule_segment& rule) noexc
     }
 }
 
+void keep_panel(std::vector<box>& panels, const box& panel) noexcept {
+    try {
+        panels.push_back(panel);
+    } catch (const std::exception&) {
+    }
+}
+
 void add_rule(std::vector<rule_segment>& rules, fz_point a, fz_point b, double thickness) {
     const double dx = std::fabs(a.x - b.x), dy = std::fabs(a.y - b.y);
     const double half = std::max(thickness, 0.5) / 2;
@@ -84,6 +91,9 @@ void capture_fill(fz_context* ctx, page_device* dev, const fz_path* path, fz_mat
         keep_rule(dev->sink->rules, {{r.x0, r.y0, r.x1, r.y1}, true});
     else if (w < kThinRule && h >= kShortestRule)
         keep_rule(dev->sink->rules, {{r.x0, r.y0, r.x1, r.y1}, false});
+    else if (w >= kThinRule && h >= kThinRule &&
+             w * h < 0.5 * dev->sink->page_width * dev->sink->page_height)
+        keep_panel(dev->sink->panels, {r.x0, r.y0, r.x1, r.y1});
 }
 
 // MuPDF may unwind through here: the walk holds nothing with a destructor.

@@ -14,6 +14,7 @@ namespace pdf2office {
 
 struct page_device_sink {
     std::vector<rule_segment> rules;
+    std::vector<box> panels;  // filled areas wider and taller than a rule, smaller than the page
     int drawn = 0;            // paths, shadings and images passed on to the target
     bool skip_images = false; // keep images away from the target
     // Keep a slide's pictures of their own (slide_photos.h) away from the target: the slide is

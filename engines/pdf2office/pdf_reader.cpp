@@ -157,6 +157,7 @@ bool read_vectors(fz_context* ctx, fz_page* page, fz_rect bounds, const page_req
     sink.page_height = bounds.y1 - bounds.y0;
     bool ok = run_devices(ctx, page, &sink, pixmap.get(), scale);
     out.rules = std::move(sink.rules);
+    out.panels = std::move(sink.panels);
     if (ok && pixmap && sink.drawn > 0) {
         const buffer_ptr png = pixmap_png(ctx, pixmap.get());
         ok = png != nullptr;
@@ -197,6 +198,8 @@ void shift_to_origin(raw_page& out, double dx, double dy) {
     }
     for (auto& rule : out.rules)
         shift(rule.area);
+    for (auto& panel : out.panels)
+        shift(panel);
     for (auto& image : out.images)
         shift(image.area);
 }

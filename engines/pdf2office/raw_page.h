@@ -18,6 +18,7 @@ struct raw_page {
     double width = 0, height = 0;
     std::vector<text_line> lines; // split at wide gaps, so a table row gives one per cell
     std::vector<rule_segment> rules;
+    std::vector<box> panels; // filled rectangles bigger than rules: shading behind table cells
     std::vector<picture> images;
     std::string background_png; // filled when asked for
 };

@@ -37,7 +37,7 @@ found tables_on(const page_content& page) {
     found out;
     out.rest = raw.lines;
     out.tables = pdf2office::take_ruled_tables(raw.rules, out.rest);
-    for (auto& t : pdf2office::take_aligned_tables(out.rest, raw.width, raw.rules))
+    for (auto& t : pdf2office::take_aligned_tables(out.rest, raw.width, raw.rules, raw.panels))
         out.tables.push_back(std::move(t));
     return out;
 }
@@ -188,6 +188,36 @@ TEST(TableDetection, CodeBesideItsTypesetTableStaysOutOfTheTable) {
     EXPECT_EQ(cell(t, 0, 0), "one");
     EXPECT_EQ(cell(t, 1, 1), "four");
     EXPECT_EQ(f.rest.size(), 4u);
+}
+
+// A grey panel behind an area, given from the top left as the drawing calls are.
+std::string panel(double x, double top, double w, double h) {
+    return "0.8 g " + std::to_string(x) + " " + std::to_string(842 - top - h) + " " +
+           std::to_string(w) + " " + std::to_string(h) + " re f 0 g\n";
+}
+
+// Two rows of two short cells, each cell on a shaded panel of its own: a coloured table, though
+// two rows of two cells without rules pass for none. The same words on one shaded box are a
+// note. A numbered heading just under a table does not spoil its columns.
+TEST(TableDetection, CellsOnPanelsOfTheirOwnAreATableAndAHeadingUnderItStaysOut) {
+    for (bool own_panels : {true, false}) {
+        page_content page;
+        if (own_panels) {
+            for (double top : {208.0, 220.0})
+                page.raw(panel(300, top, 40, 12)).raw(panel(345, top, 40, 12));
+        } else {
+            page.raw(panel(295, 205, 100, 30));
+        }
+        page.text(302, 211, 10, "one").text(350, 211, 10, "two");
+        page.text(302, 223, 10, "three").text(350, 223, 10, "four");
+        page.text(290, 245, 12, "4").text(305, 245, 12, "The next section");
+        const auto f = tables_on(page);
+        ASSERT_EQ(f.tables.size(), own_panels ? 1u : 0u);
+        if (own_panels) {
+            EXPECT_EQ(f.tables.front().grid.rows(), 2);
+            EXPECT_EQ(cell(f.tables.front(), 1, 1), "four");
+        }
+    }
 }
 
 pdf2office::block caption(const std::string& text) {
