@@ -179,6 +179,11 @@ bool overlaps_across(const box& a, const box& b) {
     return std::min(a.x1, b.x1) > std::max(a.x0, b.x0);
 }
 
+// Over or under each other: across more than half the narrower one's width.
+bool stacked(const box& a, const box& b) {
+    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5 * std::min(a.width(), b.width());
+}
+
 // Top to bottom; items level with each other (a row of pieces cut at wide gaps, whatever their
 // glyphs' heights) left to right.
 void sort_top_down(const item_set& items, group& g) {
@@ -192,12 +197,13 @@ void sort_top_down(const item_set& items, group& g) {
         size_t end = start + 1;
         // Level with every piece of the row so far: the next line of a paragraph may reach
         // half way up a piece with a tall glyph (an arrow, a brace), never up the others. Pieces
-        // of a row stand side by side: a line under a line with tall brackets is the next row.
+        // of a row stand side by side (a punctuation mark's box may reach into the next piece):
+        // a line under a line with tall brackets is the next row.
         while (end < g.size() &&
                std::all_of(g.begin() + static_cast<std::ptrdiff_t>(start),
                            g.begin() + static_cast<std::ptrdiff_t>(end), [&](size_t k) {
                                return level(items[k], items[g[end]]) &&
-                                      !overlaps_across(items[k], items[g[end]]);
+                                      !stacked(items[k], items[g[end]]);
                            }))
             ++end;
         std::sort(g.begin() + static_cast<std::ptrdiff_t>(start),

@@ -115,6 +115,13 @@ TEST(ReadingOrder, LinesWithStretchedBoxesKeepTheirOrderAndPiecesOfARowStayARow)
     for (const auto& g : pdf2office::reading_order(row))
         order.insert(order.end(), g.begin(), g.end());
     EXPECT_EQ(order, (std::vector<size_t>{1, 0}));
+    // Pieces of a Chinese line whose full-width punctuation reaches into the next piece.
+    const std::vector<box> cjk{
+        {130.5, 387.7, 253, 398.2}, {263.5, 384, 287.9, 401.2}, {277.6, 384, 470.1, 401.2}};
+    order.clear();
+    for (const auto& g : pdf2office::reading_order(cjk))
+        order.insert(order.end(), g.begin(), g.end());
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2}));
 }
 
 // A list of addresses with what each offers, alone on its page (no text across the page to cut
