@@ -1,24 +1,11 @@
 #include "jobs/image2other_tab.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "foundation/log.h"
-#include "foundation/shell.h"
 #include "service_link/aspose_service.h"
 #include "toolkit/button.h"
 #include "toolkit/container.h"
-#include "toolkit/shell_dialogs.h"
-#include "toolkit/ui_loop.h"
-
-namespace {
-
-const std::string& not_converted_text() {
-    static const std::string text = jobs::gbk("文件尚未转换！");
-    return text;
-}
-
-} // namespace
 
 CImage2OtherTab::CImage2OtherTab(CAsposeService& service, boost::asio::io_context& timers,
                                  jobs::TabDialogs& dialogs, toolkit::WindowImplBase& window,
@@ -32,17 +19,13 @@ CImage2OtherTab::CImage2OtherTab(CAsposeService& service, boost::asio::io_contex
 }
 
 CImage2OtherTab::~CImage2OtherTab() {
-    *alive_ = false;
+    ui_.end();
     progress_.reset();
     jobs_.reset();
 }
 
 std::unique_ptr<toolkit::CControlUI> CImage2OtherTab::CreateControl(std::string_view class_name) {
-    if (class_name != "Img2OtherList")
-        return nullptr;
-    auto list = std::make_unique<CImage2OtherList>();
-    list_ = list.get();
-    return list;
+    return jobs::make_list(class_name, "Img2OtherList", list_);
 }
 
 void CImage2OtherTab::DoInit() {
@@ -53,13 +36,8 @@ void CImage2OtherTab::DoInit() {
         list_ = nullptr;
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    jobs_ = std::make_unique<jobs::Image2OtherJobs>(*list_, setup_, [this, alive] {
-        toolkit::post_to_ui([this, alive] {
-            if (auto living = alive.lock(); living && *living)
-                batch_ended();
-        });
-    });
+    jobs_ = std::make_unique<jobs::Image2OtherJobs>(
+        *list_, setup_, [this] { ui_.post([this] { batch_ended(); }); });
     progress_ = std::make_unique<jobs::ProgressAnimation>(
         timers_, [jobs = jobs_.get()] { return jobs->tick(); });
     cache_controls();
@@ -67,17 +45,13 @@ void CImage2OtherTab::DoInit() {
 }
 
 void CImage2OtherTab::cache_controls() {
-    convert_btn_ = find("convertBtn");
-    converting_gif_ = find("convertingGif");
+    controls_.set_list(list_);
+    controls_.find_in(*this);
     misc_tabs_ = dynamic_cast<toolkit::CTabLayoutUI*>(find("miscTabs"));
-    select_all_ = dynamic_cast<toolkit::COptionUI*>(find("selectAll"));
-    drop_area_ = find("dragBtnV");
-    finish_btn_ = find("finishOpenFileBtn");
 }
 
 void CImage2OtherTab::Notify(toolkit::TNotifyUI& msg) {
-    const std::string name = msg.sender != nullptr ? msg.sender->GetName() : std::string();
-    try {
+    jobs::guarded_notify("CImage2OtherTab::Notify", msg, [this, &msg] {
         if (!jobs_)
             return;
         if (msg.type == toolkit::notify_type::windowinit) {
@@ -86,10 +60,11 @@ void CImage2OtherTab::Notify(toolkit::TNotifyUI& msg) {
         }
         if (msg.sender == nullptr || !contains(msg.sender))
             return;
+        const std::string& name = msg.sender->GetName();
         if (msg.type == toolkit::notify_type::selectchanged) {
             on_select_changed(name, msg.sender);
         } else if (msg.type == toolkit::notify_type::click) {
-            if (msg.sender == finish_btn_) {
+            if (msg.sender == controls_.finish_button()) {
                 show_finished_dialog(); // the tab's own click at the end of a batch
                 return;
             }
@@ -98,13 +73,7 @@ void CImage2OtherTab::Notify(toolkit::TNotifyUI& msg) {
             if (!on_tab_click(name))
                 on_row_click(name, msg.sender);
         }
-    } catch (const std::exception& e) {
-        log_error("[CImage2OtherTab::Notify][name=%s,type=%s]%s", name.c_str(), msg.type.c_str(),
-                  e.what());
-    } catch (...) {
-        log_error("[CImage2OtherTab::Notify][name=%s,type=%s]SEH_UNKNOW_ERROR", name.c_str(),
-                  msg.type.c_str());
-    }
+    });
 }
 
 void CImage2OtherTab::on_select_changed(const std::string& name, toolkit::CControlUI* sender) {
@@ -123,7 +92,8 @@ void CImage2OtherTab::on_select_changed(const std::string& name, toolkit::CContr
 
 bool CImage2OtherTab::on_tab_click(const std::string& name) {
     if (name == "addFileBtn" || name == "dragBtn")
-        pick_files();
+        jobs::pick_files(&window_, {{"Image File(*.jpg)", "*.jpg;*.jpeg;*.png"}},
+                         [this](const auto& files) { add_files(files); });
     else if (name == "convertBtn")
         convert_all();
     else if (name == "clearListBtn")
@@ -138,29 +108,16 @@ void CImage2OtherTab::on_row_click(const std::string& name, toolkit::CControlUI*
     if (!item || item->row == nullptr)
         return;
     if (name == "openBtnL" || name == "dirBtnL") {
-        if (!item->succeeded)
-            dialogs_.hint(not_converted_text());
-        else if (name == "openBtnL")
-            utility::open_output(item->output_dir, item->output_path, item->output_is_folder);
-        else
-            utility::open_output_folder(item->output_dir, item->output_path,
-                                        item->output_is_folder);
+        jobs::open_row_output(*item, name == "dirBtnL", dialogs_);
     } else if (name == "checkboxL") {
-        auto* box = dynamic_cast<toolkit::COptionUI*>(sender);
-        item->checked = box != nullptr ? !box->IsSelected() : !item->checked;
-        if (select_all_ != nullptr) {
-            const auto items = list_->items();
-            const bool all =
-                std::all_of(items.begin(), items.end(), [](const auto& it) { return it->checked; });
-            select_all_->Selected(all, false);
-        }
+        jobs::tick_row(*sender, *item, *list_, controls_);
     } else if (name == "startBtnL") {
         jobs_->start_job(item); // needs no tick and does not wait for other jobs
         start_progress_animation();
     } else if (name == "delBtnL") {
         jobs_->delete_item(item);
         if (list_->is_empty())
-            show_list(false);
+            controls_.show_list(false);
     } else if (name == "cancelBtnL") {
         jobs_->cancel_item(item);
     }
@@ -178,10 +135,7 @@ void CImage2OtherTab::convert_all() {
 void CImage2OtherTab::start_progress_animation() {
     if (jobs_->running_jobs() <= 0)
         return;
-    if (convert_btn_ != nullptr)
-        convert_btn_->SetVisible(false);
-    if (converting_gif_ != nullptr)
-        converting_gif_->SetVisible(true);
+    controls_.show_busy(true);
     progress_->start();
 }
 
@@ -189,14 +143,9 @@ void CImage2OtherTab::start_progress_animation() {
 void CImage2OtherTab::batch_ended() {
     if (jobs_->running_jobs() > 0)
         return;
-    if (converting_gif_ != nullptr)
-        converting_gif_->SetVisible(false);
-    if (convert_btn_ != nullptr)
-        convert_btn_->SetVisible(true);
-    if (select_all_ != nullptr)
-        select_all_->Selected(false, true);
-    if (finish_btn_ != nullptr && GetManager() != nullptr)
-        GetManager()->SendNotify(finish_btn_, toolkit::notify_type::click, 0, 0, true);
+    controls_.show_busy(false);
+    controls_.select_all(false, true);
+    controls_.click_finish(0, true);
 }
 
 void CImage2OtherTab::show_finished_dialog() {
@@ -208,21 +157,7 @@ void CImage2OtherTab::clear_list() {
     if (list_->is_empty() || dialogs_.clear_list() != 1)
         return;
     jobs_->clear();
-    show_list(false);
-}
-
-void CImage2OtherTab::show_list(bool shown) {
-    list_shown_ = shown;
-    list_->SetVisible(shown);
-    if (drop_area_ != nullptr)
-        drop_area_->SetVisible(!shown);
-}
-
-void CImage2OtherTab::pick_files() {
-    const auto files =
-        utility::open_file_dialog(&window_, {{"Image File(*.jpg)", "*.jpg;*.jpeg;*.png"}});
-    if (!files.empty())
-        add_files(files);
+    controls_.show_list(false);
 }
 
 void CImage2OtherTab::add_files(const std::vector<std::string>& paths) {
@@ -246,8 +181,8 @@ void CImage2OtherTab::add_files(const std::vector<std::string>& paths) {
 void CImage2OtherTab::add_file(const std::string& path) {
     if (!jobs_ || !jobs_->add_file(path))
         return;
-    if (!list_shown_)
-        show_list(true);
+    if (!controls_.list_shown())
+        controls_.show_list(true);
 }
 
 namespace jobs {

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "jobs/image2other_tab_jobs.h"
+#include "jobs/tab_common_controls.h"
+#include "jobs/tab_common_post.h"
 #include "jobs/tab_common_progress.h"
 #include "jobs/tab_dialogs.h"
 #include "shell/tab_ui.h"
@@ -28,7 +30,6 @@ class io_context;
 }
 namespace toolkit {
 class WindowImplBase;
-class COptionUI;
 class CTabLayoutUI;
 } // namespace toolkit
 
@@ -62,24 +63,17 @@ private:
     void batch_ended();
     void show_finished_dialog();
     void clear_list();
-    void show_list(bool shown);
-    void pick_files();
 
     CAsposeService& service_;
     boost::asio::io_context& timers_;
     jobs::TabDialogs& dialogs_;
     toolkit::WindowImplBase& window_;
     jobs::s_image2other_setup setup_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    jobs::UiPoster ui_; // the end of a batch, while the tab lives
 
     CImage2OtherList* list_ = nullptr; // made by CreateControl, owned by the page
-    toolkit::CControlUI* convert_btn_ = nullptr;
-    toolkit::CControlUI* converting_gif_ = nullptr;
+    jobs::PageControls controls_;
     toolkit::CTabLayoutUI* misc_tabs_ = nullptr;
-    toolkit::COptionUI* select_all_ = nullptr;
-    toolkit::CControlUI* drop_area_ = nullptr;
-    toolkit::CControlUI* finish_btn_ = nullptr;
-    bool list_shown_ = false;
 
     std::unique_ptr<jobs::Image2OtherJobs> jobs_;
     std::unique_ptr<jobs::ProgressAnimation> progress_; // destroyed before the jobs it steps

@@ -36,11 +36,6 @@ int com_job_key(int group, int index) {
 
 namespace {
 
-// The page's names of the per-group controls, by group.
-std::string numbered(std::string_view name, int group) {
-    return std::string(name) + std::to_string(group);
-}
-
 constexpr std::array<std::string_view, jobs::kOther2PdfGroups> kHelpButtons{
     "wordComQM", "", "pptComQM", "excelComQM"};
 
@@ -73,7 +68,7 @@ COther2PdfTab::~COther2PdfTab() {
     subscription_.reset();
     ticker_->stop();
     com_pool_->stop();
-    *alive_ = false;
+    ui_.end();
     for (const int task : tasks_.take_all())
         service_->cancel_rpc_task(task);
 }
@@ -112,15 +107,11 @@ bool COther2PdfTab::com_mode(int group) const {
 void COther2PdfTab::cache_controls() {
     finish_button_ = find("finishOpenFileBtn");
     for (int g = 0; g < jobs::kOther2PdfGroups; ++g) {
-        auto& controls = groups_[static_cast<std::size_t>(g)];
-        controls.drop_area = find(numbered("dragBtnV", g));
-        controls.convert_button = find(numbered("convertBtn", g));
-        controls.busy = find(numbered("convertingGif", g));
+        auto& group = groups_[static_cast<std::size_t>(g)];
+        group.controls.set_list(group.list);
+        group.controls.find_in(*this, std::to_string(g));
         const auto help = kHelpButtons[static_cast<std::size_t>(g)];
-        controls.help = help.empty() ? nullptr : find(help);
-        if (controls.list != nullptr)
-            controls.select_all =
-                toolkit::CPaintManagerUI::FindSubControlByName(controls.list, "selectAll");
+        group.help = help.empty() ? nullptr : find(help);
     }
 }
 
@@ -132,11 +123,7 @@ void COther2PdfTab::show_group(int group) {
 }
 
 void COther2PdfTab::show_list(int group, bool has_items) {
-    const auto& controls = groups_[static_cast<std::size_t>(group)];
-    if (controls.list != nullptr)
-        controls.list->SetVisible(has_items);
-    if (controls.drop_area != nullptr)
-        controls.drop_area->SetVisible(!has_items);
+    groups_[static_cast<std::size_t>(group)].controls.show_list(has_items);
 }
 
 int COther2PdfTab::group_of_control(const toolkit::CControlUI* control) const {

@@ -36,6 +36,8 @@
 #include "jobs/other2pdf_tab_tasks.h"
 #include "jobs/other2pdf_tab_ticker.h"
 #include "jobs/tab_common.h"
+#include "jobs/tab_common_controls.h"
+#include "jobs/tab_common_post.h"
 #include "jobs/tab_dialogs.h"
 #include "shell/tab_ui.h"
 #include "toolkit/window_impl_base.h"
@@ -95,10 +97,7 @@ public:
 private:
     struct GroupControls {
         list_type* list = nullptr;
-        toolkit::CControlUI* drop_area = nullptr;  // dragBtnV<n>
-        toolkit::CControlUI* select_all = nullptr; // the list header's selectAll
-        toolkit::CControlUI* convert_button = nullptr;
-        toolkit::CControlUI* busy = nullptr; // convertingGif<n>
+        jobs::PageControls controls;         // dragBtnV<n>, convertBtn<n>, convertingGif<n>
         toolkit::CControlUI* help = nullptr; // the "COM模式" help button
     };
 
@@ -169,7 +168,7 @@ private:
     // Shared with the dispatcher, pool and timer threads (each thread-safe).
     jobs::GroupBatches batches_;
     jobs::TaskBook tasks_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // posted work checks it
+    jobs::UiPoster ui_; // the end of a batch on the controls, while the tab lives
     std::unique_ptr<backends::CProcessThreadPool> com_pool_;
     std::unique_ptr<jobs::GroupTicker> ticker_;
     service_link::ListenerSubscription subscription_; // last: unregistered first

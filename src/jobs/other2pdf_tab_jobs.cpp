@@ -9,8 +9,6 @@
 #include "jobs/output_names.h"
 #include "service_link/rpc_message.h"
 #include "service_link/service_codes.h"
-#include "toolkit/button.h"
-#include "toolkit/ui_loop.h"
 
 namespace {
 
@@ -241,31 +239,20 @@ void COther2PdfTab::job_done(int group, const item_ptr& item) {
 
 void COther2PdfTab::end_batch(int group) {
     // Jobs end on the dispatcher and pool threads; the controls change on the loop.
-    toolkit::post_to_ui([this, group, alive = std::weak_ptr<bool>(alive_)] {
-        const auto live = alive.lock();
-        if (!live || !*live || batches_.running(group) > 0)
+    ui_.post([this, group] {
+        if (batches_.running(group) > 0)
             return;
-        const auto& controls = groups_[static_cast<std::size_t>(group)];
-        if (controls.convert_button != nullptr)
-            controls.convert_button->SetVisible(true);
-        if (controls.busy != nullptr)
-            controls.busy->SetVisible(false);
-        if (auto* all = dynamic_cast<toolkit::COptionUI*>(controls.select_all))
-            all->Selected(false, true);
-        if (finish_button_ != nullptr && GetManager() != nullptr)
-            GetManager()->SendNotify(finish_button_, toolkit::notify_type::click,
-                                     static_cast<std::uintptr_t>(group + 1), 0, true);
+        auto& controls = groups_[static_cast<std::size_t>(group)].controls;
+        controls.show_busy(false);
+        controls.select_all(false, true);
+        controls.click_finish(static_cast<std::uintptr_t>(group + 1), true);
     });
 }
 
 void COther2PdfTab::start_progress_animation(int group) {
     if (batches_.running(group) <= 0)
         return;
-    const auto& controls = groups_[static_cast<std::size_t>(group)];
-    if (controls.convert_button != nullptr)
-        controls.convert_button->SetVisible(false);
-    if (controls.busy != nullptr)
-        controls.busy->SetVisible(true);
+    groups_[static_cast<std::size_t>(group)].controls.show_busy(true);
     ticker_->arm(group);
 }
 

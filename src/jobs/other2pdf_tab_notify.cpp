@@ -1,15 +1,14 @@
 // COther2PdfTab: the page's notifications, its buttons and its rows' buttons.
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/log.h"
-#include "foundation/shell.h"
 #include "jobs/other2pdf_tab.h"
 #include "jobs/select_page_dlg.h"
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
 #include "toolkit/list.h"
-#include "toolkit/shell_dialogs.h"
 
 namespace {
 
@@ -159,10 +158,8 @@ bool COther2PdfTab::on_tab_click(toolkit::TNotifyUI& msg) {
 }
 
 void COther2PdfTab::choose_files() {
-    const auto files =
-        utility::open_file_dialog(window_, {jobs::group_file_filter(current_group_)});
-    if (!files.empty())
-        add_files(files);
+    jobs::pick_files(window_, {jobs::group_file_filter(current_group_)},
+                     [this](const auto& files) { add_files(files); });
 }
 
 void COther2PdfTab::on_convert_button(int group) {
@@ -221,13 +218,7 @@ void COther2PdfTab::on_row_click(toolkit::CControlUI& sender) {
         start_job(item);
         start_progress_animation(group);
     } else if (name == "openBtnL" || name == "dirBtnL") {
-        if (!item->succeeded)
-            dialogs_.hint(jobs::gbk("文件尚未转换！"));
-        else if (name == "openBtnL")
-            utility::open_output(item->output_dir, item->output_path, item->output_is_folder);
-        else
-            utility::open_output_folder(item->output_dir, item->output_path,
-                                        item->output_is_folder);
+        jobs::open_row_output(*item, name == "dirBtnL", dialogs_);
     } else if (name == "checkboxL") {
         on_check(sender, item);
     } else if (name == "upBtnL") {
@@ -245,17 +236,10 @@ void COther2PdfTab::on_row_click(toolkit::CControlUI& sender) {
 
 void COther2PdfTab::on_check(toolkit::CControlUI& box, const item_ptr& item) {
     // The click comes before the box changes: the item takes the state it is about to show.
-    auto* option = dynamic_cast<toolkit::COptionUI*>(&box);
-    if (option == nullptr)
+    if (dynamic_cast<toolkit::COptionUI*>(&box) == nullptr)
         return;
-    item->checked = !option->IsSelected();
-    const int group = item->source_group;
-    const auto items = list(group)->items();
-    const bool all =
-        std::all_of(items.begin(), items.end(), [](const item_ptr& it) { return it->checked; });
-    if (auto* select_all =
-            dynamic_cast<toolkit::COptionUI*>(groups_[static_cast<std::size_t>(group)].select_all))
-        select_all->Selected(all, false);
+    auto& group = groups_[static_cast<std::size_t>(item->source_group)];
+    jobs::tick_row(box, *item, *group.list, group.controls);
 }
 
 void COther2PdfTab::on_select_pages(const item_ptr& item) {

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "foundation/log.h"
-#include "foundation/shell.h"
 #include "jobs/outcome_report.h"
 #include "jobs/pdf2other_rules.h"
 #include "jobs/select_page_dlg.h"
@@ -11,17 +10,6 @@
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
 #include "toolkit/container.h"
-#include "toolkit/shell_dialogs.h"
-#include "toolkit/ui_loop.h"
-
-namespace {
-
-const std::string& not_converted_text() {
-    static const std::string text = jobs::gbk("文件尚未转换！");
-    return text;
-}
-
-} // namespace
 
 CPdf2OtherTab::CPdf2OtherTab(CAsposeService& service, boost::asio::io_context& timers,
                              jobs::TabDialogs& dialogs, toolkit::WindowImplBase& window,
@@ -30,18 +18,13 @@ CPdf2OtherTab::CPdf2OtherTab(CAsposeService& service, boost::asio::io_context& t
       setup_(std::move(setup)) {}
 
 CPdf2OtherTab::~CPdf2OtherTab() {
-    *alive_ = false;
+    ui_.end();
     progress_.reset();
     jobs_.reset();
 }
 
 std::unique_ptr<toolkit::CControlUI> CPdf2OtherTab::CreateControl(std::string_view class_name) {
-    if (class_name != "PdfToOtherList") {
-        return nullptr;
-    }
-    auto list = std::make_unique<CPDF2OtherList>();
-    list_ = list.get();
-    return list;
+    return jobs::make_list(class_name, "PdfToOtherList", list_);
 }
 
 void CPdf2OtherTab::DoInit() {
@@ -53,20 +36,10 @@ void CPdf2OtherTab::DoInit() {
         list_ = nullptr;
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
     // A batch that ends on the user-interface thread (cancel, delete, clear) ends on the screen at
     // once, before anything else can be added or ticked; one that ends on a worker is posted.
-    jobs_ = std::make_unique<jobs::Pdf2OtherJobs>(*list_, service_, setup_, [this, alive] {
-        if (toolkit::ui_loop::instance().is_ui_thread()) {
-            batch_ended();
-            return;
-        }
-        toolkit::post_to_ui([this, alive] {
-            if (auto living = alive.lock(); living && *living) {
-                batch_ended();
-            }
-        });
-    });
+    jobs_ = std::make_unique<jobs::Pdf2OtherJobs>(
+        *list_, service_, setup_, [this] { ui_.run_or_post([this] { batch_ended(); }); });
     progress_ = std::make_unique<jobs::ProgressAnimation>(
         timers_, [jobs = jobs_.get()] { return jobs->tick(); });
     cache_controls();
@@ -74,12 +47,9 @@ void CPdf2OtherTab::DoInit() {
 }
 
 void CPdf2OtherTab::cache_controls() {
-    convert_btn_ = find("convertBtn");
-    converting_gif_ = find("convertingGif");
+    controls_.set_list(list_);
+    controls_.find_in(*this);
     misc_tabs_ = dynamic_cast<toolkit::CTabLayoutUI*>(find("miscTabs"));
-    select_all_ = dynamic_cast<toolkit::COptionUI*>(find("selectAll"));
-    drop_area_ = find("dragBtnV");
-    finish_btn_ = find("finishOpenFileBtn");
 }
 
 bool CPdf2OtherTab::option_selected(std::string_view name) const {
@@ -88,8 +58,7 @@ bool CPdf2OtherTab::option_selected(std::string_view name) const {
 }
 
 void CPdf2OtherTab::Notify(toolkit::TNotifyUI& msg) {
-    const std::string name = msg.sender != nullptr ? msg.sender->GetName() : std::string();
-    try {
+    jobs::guarded_notify("CPdf2OtherTab::Notify", msg, [this, &msg] {
         if (!jobs_) {
             return;
         }
@@ -100,12 +69,13 @@ void CPdf2OtherTab::Notify(toolkit::TNotifyUI& msg) {
         if (msg.sender == nullptr || !contains(msg.sender)) {
             return;
         }
+        const std::string& name = msg.sender->GetName();
         if (msg.type == toolkit::notify_type::selectchanged) {
             on_select_changed(name, msg.sender);
         } else if (msg.type == toolkit::notify_type::itemselect) {
             on_item_select(name, msg.sender);
         } else if (msg.type == toolkit::notify_type::click) {
-            if (msg.sender == finish_btn_) {
+            if (msg.sender == controls_.finish_button()) {
                 show_finished_dialog(); // the tab's own click at the end of a batch
                 return;
             }
@@ -116,13 +86,7 @@ void CPdf2OtherTab::Notify(toolkit::TNotifyUI& msg) {
                 on_row_click(name, msg.sender);
             }
         }
-    } catch (const std::exception& e) {
-        log_error("[CPdf2OtherTab::Notify][name=%s,type=%s]%s", name.c_str(), msg.type.c_str(),
-                  e.what());
-    } catch (...) {
-        log_error("[CPdf2OtherTab::Notify][name=%s,type=%s]SEH_UNKNOW_ERROR", name.c_str(),
-                  msg.type.c_str());
-    }
+    });
 }
 
 void CPdf2OtherTab::on_select_changed(const std::string& name, toolkit::CControlUI* sender) {
@@ -189,7 +153,8 @@ void CPdf2OtherTab::on_item_select(const std::string& name, toolkit::CControlUI*
 
 bool CPdf2OtherTab::on_tab_click(const std::string& name) {
     if (name == "addFileBtn" || name == "dragBtn") {
-        pick_files();
+        jobs::pick_files(&window_, {{"PDF File(*.pdf)", "*.pdf"}},
+                         [this](const auto& files) { add_files(files); });
     } else if (name == "convertBtn") {
         convert_all();
     } else if (name == "clearListBtn") {
@@ -206,23 +171,9 @@ void CPdf2OtherTab::on_row_click(const std::string& name, toolkit::CControlUI* s
         return;
     }
     if (name == "openBtnL" || name == "dirBtnL") {
-        if (!item->succeeded) {
-            dialogs_.hint(not_converted_text());
-        } else if (name == "openBtnL") {
-            utility::open_output(item->output_dir, item->output_path, item->output_is_folder);
-        } else {
-            utility::open_output_folder(item->output_dir, item->output_path,
-                                        item->output_is_folder);
-        }
+        jobs::open_row_output(*item, name == "dirBtnL", dialogs_);
     } else if (name == "checkboxL") {
-        auto* box = dynamic_cast<toolkit::COptionUI*>(sender);
-        item->checked = box != nullptr ? !box->IsSelected() : !item->checked;
-        if (select_all_ != nullptr) {
-            const auto items = list_->items();
-            const bool all =
-                std::all_of(items.begin(), items.end(), [](const auto& it) { return it->checked; });
-            select_all_->Selected(all, false);
-        }
+        jobs::tick_row(*sender, *item, *list_, controls_);
     } else if (name == "selectPageBtnL") {
         CSelectPageDlg<S_PDF_2_OTHER_LIST_ITEM> dialog(&window_, item);
         dialog.show();
@@ -231,7 +182,7 @@ void CPdf2OtherTab::on_row_click(const std::string& name, toolkit::CControlUI* s
     } else if (name == "delBtnL") {
         jobs_->delete_item(item);
         if (list_->is_empty()) {
-            show_list(false);
+            controls_.show_list(false);
         }
     } else if (name == "cancelBtnL") {
         jobs_->cancel_item(item);
@@ -300,12 +251,7 @@ void CPdf2OtherTab::start_progress_animation() {
     if (jobs_->running_jobs() <= 0) {
         return;
     }
-    if (convert_btn_ != nullptr) {
-        convert_btn_->SetVisible(false);
-    }
-    if (converting_gif_ != nullptr) {
-        converting_gif_->SetVisible(true);
-    }
+    controls_.show_busy(true);
     progress_->start();
 }
 
@@ -318,25 +264,16 @@ void CPdf2OtherTab::batch_ended() {
 }
 
 void CPdf2OtherTab::end_batch_on_screen() {
-    if (converting_gif_ != nullptr) {
-        converting_gif_->SetVisible(false);
-    }
-    if (convert_btn_ != nullptr) {
-        convert_btn_->SetVisible(true);
-    }
+    controls_.show_busy(false);
     // Every row is unticked, also when the header box was unticked already (a row unticked by
     // hand), which would send no notification.
-    if (select_all_ != nullptr) {
-        select_all_->Selected(false, false);
-    }
+    controls_.select_all(false, false);
     list_->check_all(false, true);
     if (auto* ocr = dynamic_cast<toolkit::COptionUI*>(find("ocrRo"))) {
         ocr->Selected(false, true);
     }
     jobs_->choice().ocr_on = false;
-    if (finish_btn_ != nullptr && GetManager() != nullptr) {
-        GetManager()->SendNotify(finish_btn_, toolkit::notify_type::click, 0, 0, true);
-    }
+    controls_.click_finish(0, true);
 }
 
 void CPdf2OtherTab::show_finished_dialog() {
@@ -350,22 +287,7 @@ void CPdf2OtherTab::clear_list() {
         return;
     }
     jobs_->clear();
-    show_list(false);
-}
-
-void CPdf2OtherTab::show_list(bool shown) {
-    list_shown_ = shown;
-    list_->SetVisible(shown);
-    if (drop_area_ != nullptr) {
-        drop_area_->SetVisible(!shown);
-    }
-}
-
-void CPdf2OtherTab::pick_files() {
-    const auto files = utility::open_file_dialog(&window_, {{"PDF File(*.pdf)", "*.pdf"}});
-    if (!files.empty()) {
-        add_files(files);
-    }
+    controls_.show_list(false);
 }
 
 void CPdf2OtherTab::add_files(const std::vector<std::string>& paths) {
@@ -386,8 +308,8 @@ void CPdf2OtherTab::add_file(const std::string& path) {
     if (!jobs_ || !jobs_->add_file(path)) {
         return;
     }
-    if (!list_shown_) {
-        show_list(true);
+    if (!controls_.list_shown()) {
+        controls_.show_list(true);
     }
 }
 

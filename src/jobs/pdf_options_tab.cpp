@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "foundation/log.h"
-#include "foundation/shell.h"
 #include "foundation/text.h"
 #include "jobs/outcome_report.h"
 #include "jobs/pdf_tools_input.h"
@@ -21,7 +20,6 @@
 #include "toolkit/combo.h"
 #include "toolkit/container.h"
 #include "toolkit/edit.h"
-#include "toolkit/shell_dialogs.h"
 #include "toolkit/ui_loop.h"
 
 using jobs::gbk;
@@ -56,7 +54,7 @@ CPdfOptionsTab::CPdfOptionsTab(jobs::PdfOptionsTabContext context)
 }
 
 CPdfOptionsTab::~CPdfOptionsTab() {
-    *alive_ = false;
+    ui_.end();
     subscription_.reset(); // no result is delivered after this
     sequence_.stop();
     if (list_ != nullptr)
@@ -70,21 +68,15 @@ void CPdfOptionsTab::DoInit() {
         RemoveAll();
         return;
     }
-    convert_btn_ = find("convertBtn");
-    converting_gif_ = find("convertingGif");
+    controls_.set_list(list_);
+    controls_.find_in(*this);
     list_start_label_ = find("lstStartLa");
-    select_all_ = find("selectAll");
     misc_tabs_ = find("miscTabs");
-    drag_area_ = find("dragBtnV");
     listen_to_window();
 }
 
 std::unique_ptr<toolkit::CControlUI> CPdfOptionsTab::CreateControl(std::string_view class_name) {
-    if (class_name != "PdfOptionsList")
-        return nullptr;
-    auto list = std::make_unique<CPdfOptionsList>();
-    list_ = list.get();
-    return list;
+    return jobs::make_list(class_name, "PdfOptionsList", list_);
 }
 
 s_pdf_tool_options CPdfOptionsTab::options() const {
@@ -102,14 +94,6 @@ std::string CPdfOptionsTab::export_dir() const {
 jobs::PdfToolOperation CPdfOptionsTab::current_operation() const {
     const std::lock_guard lock(mutex_);
     return operation_;
-}
-
-void CPdfOptionsTab::post(std::function<void()> task) {
-    std::weak_ptr<bool> alive = alive_;
-    toolkit::post_to_ui([alive, task = std::move(task)] {
-        if (const auto held = alive.lock(); held && *held)
-            task();
-    });
 }
 
 // --- adding files
@@ -141,22 +125,14 @@ void CPdfOptionsTab::add_file(const std::string& path) {
     if (list_->add_item(item) < 0)
         return;
     context_.service.pdf_page_count(item->source_path, item->index, this);
-    if (!list_shown_)
-        show_list(true);
+    if (!controls_.list_shown())
+        controls_.show_list(true);
     refresh_row_buttons();
 }
 
 void CPdfOptionsTab::choose_files() {
     const std::vector<toolkit::file_filter> filters{{gbk("PDF文件(*.pdf)"), "*.pdf"}};
-    add_files(utility::open_file_dialog(&context_.window, filters));
-}
-
-void CPdfOptionsTab::show_list(bool shown) {
-    list_shown_ = shown;
-    if (list_ != nullptr)
-        list_->SetVisible(shown);
-    if (drag_area_ != nullptr)
-        drag_area_->SetVisible(!shown);
+    jobs::pick_files(&context_.window, filters, [this](const auto& files) { add_files(files); });
 }
 
 void CPdfOptionsTab::refresh_row_buttons() {
@@ -230,22 +206,9 @@ void CPdfOptionsTab::on_row_click(toolkit::CControlUI& sender) {
             finish_dialog_allowed_ = true;
         }
     } else if (name == "openBtnL" || name == "dirBtnL") {
-        if (!item->succeeded) {
-            context_.dialogs.hint(gbk("文件尚未转换！"));
-        } else if (name == "openBtnL") {
-            utility::open_output(item->output_dir, item->output_path, item->output_is_folder);
-        } else {
-            utility::open_output_folder(item->output_dir, item->output_path,
-                                        item->output_is_folder);
-        }
+        jobs::open_row_output(*item, name == "dirBtnL", context_.dialogs);
     } else if (name == "checkboxL") {
-        auto* box = as<toolkit::COptionUI>(&sender);
-        item->checked = box != nullptr ? !box->IsSelected() : !item->checked;
-        const auto items = list_->items();
-        const bool all =
-            std::all_of(items.begin(), items.end(), [](const item_ptr& it) { return it->checked; });
-        if (auto* header = as<toolkit::COptionUI>(select_all_))
-            header->Selected(all, false);
+        jobs::tick_row(sender, *item, *list_, controls_);
     } else if (name == "upBtnL") {
         list_->move_item_up(item);
     } else if (name == "downBtnL") {
@@ -433,7 +396,7 @@ void CPdfOptionsTab::decrypt_sequence() {
             return true;
         },
         [this](const std::vector<int>& started) {
-            post([this, started] { show_sequence_end(started); });
+            ui_.post([this, started] { show_sequence_end(started); });
         });
 }
 
@@ -573,13 +536,10 @@ void CPdfOptionsTab::job_done(bool reset) {
     }
     if (left > 0)
         return;
-    post([this] {
-        show_busy(running_jobs_ > 0);
-        if (auto* header = as<toolkit::COptionUI>(select_all_))
-            header->Selected(false, false);
-        if (auto* button = find("finishOpenFileBtn"))
-            if (auto* manager = GetManager())
-                manager->SendNotify(button, toolkit::notify_type::click);
+    ui_.post([this] {
+        controls_.show_busy(running_jobs_ > 0);
+        controls_.select_all(false, false);
+        controls_.click_finish(0, false);
     });
 }
 
@@ -598,17 +558,10 @@ void CPdfOptionsTab::start_progress_animation() {
     if (running_jobs_ <= 0)
         return;
     if (toolkit::ui_loop::instance().is_ui_thread())
-        show_busy(true);
+        controls_.show_busy(true);
     else
-        post([this] { show_busy(running_jobs_ > 0); });
+        ui_.post([this] { controls_.show_busy(running_jobs_ > 0); });
     ticker_.start();
-}
-
-void CPdfOptionsTab::show_busy(bool busy) {
-    if (convert_btn_ != nullptr)
-        convert_btn_->SetVisible(!busy);
-    if (converting_gif_ != nullptr)
-        converting_gif_->SetVisible(busy);
 }
 
 bool CPdfOptionsTab::progress_tick() {
@@ -631,7 +584,7 @@ void CPdfOptionsTab::clear_list() {
     for (const auto& item : list_->items())
         context_.service.cancel_rpc_tasks_of_item(item->index);
     list_->clear_items();
-    show_list(false);
+    controls_.show_list(false);
     job_done(true);
     started_jobs_.clear();
 }
@@ -646,7 +599,7 @@ void CPdfOptionsTab::delete_row(const item_ptr& item) {
     // A decrypt sequence waiting for this file would wait for ever: its result is dropped now.
     sequence_.job_ended(item->index);
     if (list_->is_empty())
-        show_list(false);
+        controls_.show_list(false);
 }
 
 namespace jobs {

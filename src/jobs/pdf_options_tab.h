@@ -31,6 +31,8 @@
 #include "jobs/pdf_tools_jobs.h"
 #include "jobs/pdf_tools_service.h"
 #include "jobs/tab_common.h"
+#include "jobs/tab_common_controls.h"
+#include "jobs/tab_common_post.h"
 #include "jobs/tab_common_progress.h"
 #include "jobs/tab_dialogs.h"
 #include "service_link/listener_subscription.h"
@@ -90,7 +92,6 @@ private:
     void decrypt_sequence();
     void clear_list();
     void delete_row(const item_ptr& item);
-    void show_list(bool shown);
 
     // Names the output under base_dir (the export folder or empty; nothing: keep the name the
     // item has), then starts the job if the item may start; true when it started.
@@ -103,22 +104,16 @@ private:
     void ask_password(const item_ptr& item, int code);
     void start_progress_animation();
     bool progress_tick();
-    void show_busy(bool busy);
     void show_sequence_end(const std::vector<int>& started);
 
     jobs::PdfToolOperation current_operation() const;
     std::string export_dir() const;
-    // Runs the task on the user-interface thread later, unless the page is gone by then.
-    void post(std::function<void()> task);
 
     jobs::PdfOptionsTabContext context_;
     CPdfOptionsList* list_ = nullptr; // owned by the control tree
-    toolkit::CControlUI* convert_btn_ = nullptr;
-    toolkit::CControlUI* converting_gif_ = nullptr;
+    jobs::PageControls controls_;
     toolkit::CControlUI* list_start_label_ = nullptr;
-    toolkit::CControlUI* select_all_ = nullptr;
     toolkit::CControlUI* misc_tabs_ = nullptr;
-    toolkit::CControlUI* drag_area_ = nullptr;
 
     mutable std::mutex mutex_;
     jobs::PdfToolOperation operation_; // guarded by mutex_
@@ -126,9 +121,8 @@ private:
     jobs::StartedJobs<s_pdf_options_list_item> started_jobs_;
     std::atomic<int> running_jobs_{0};
     std::atomic<bool> finish_dialog_allowed_{false};
-    bool list_shown_ = false; // user-interface thread
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); // cleared first on destruction
+    jobs::UiPoster ui_; // control changes from other threads; ended first on destruction
     jobs::DecryptSequence sequence_;
     jobs::ProgressAnimation ticker_;
     service_link::ListenerSubscription subscription_;
