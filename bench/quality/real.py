@@ -192,9 +192,76 @@ def part_paragraphs(z, name):
     return ["".join(t.text or "" for t in p.iter(W + "t")) for p in root.iter(W + "p")]
 
 
+def roman(n):
+    out = ""
+    for value, letters in ((1000, "m"), (900, "cm"), (500, "d"), (400, "cd"), (100, "c"),
+                           (90, "xc"), (50, "l"), (40, "xl"), (10, "x"), (9, "ix"), (5, "v"),
+                           (4, "iv"), (1, "i")):
+        while n >= value:
+            out, n = out + letters, n - value
+    return out
+
+
+def number_text(n, fmt):
+    if fmt == "lowerLetter":
+        return chr(ord("a") + (n - 1) % 26)
+    if fmt == "upperLetter":
+        return chr(ord("A") + (n - 1) % 26)
+    if fmt in ("lowerRoman", "upperRoman"):
+        return roman(n) if fmt == "lowerRoman" else roman(n).upper()
+    return str(n)
+
+
+class ListNumbers:
+    """The labels Word shows before numbered paragraphs (numbering.xml: a counter for each list
+    and level, deeper levels restarting when a level above goes on), as a reader of the page
+    sees them."""
+
+    def __init__(self, z):
+        self.levels, self.lists, self.counts = {}, {}, {}
+        if "word/numbering.xml" not in z.namelist():
+            return
+        root = docx.oxml.parse_xml(z.read("word/numbering.xml"))
+        for abstract in root.iter(W + "abstractNum"):
+            for lvl in abstract.iter(W + "lvl"):
+                start, fmt, text = lvl.find(W + "start"), lvl.find(W + "numFmt"), lvl.find(W + "lvlText")
+                self.levels[(abstract.get(W + "abstractNumId"), lvl.get(W + "ilvl"))] = (
+                    int(start.get(W + "val")) if start is not None else 1,
+                    fmt.get(W + "val") if fmt is not None else "decimal",
+                    text.get(W + "val") if text is not None else "")
+        for num in root.iter(W + "num"):
+            starts = {o.get(W + "ilvl"): int(o.find(W + "startOverride").get(W + "val"))
+                      for o in num.iter(W + "lvlOverride") if o.find(W + "startOverride") is not None}
+            self.lists[num.get(W + "numId")] = (num.find(W + "abstractNumId").get(W + "val"), starts)
+
+    def label(self, paragraph):
+        num_pr = paragraph.find(W + "pPr/" + W + "numPr")
+        if num_pr is None or num_pr.find(W + "numId") is None:
+            return ""
+        num_id = num_pr.find(W + "numId").get(W + "val")
+        level = num_pr.find(W + "ilvl").get(W + "val") if num_pr.find(W + "ilvl") is not None else "0"
+        if num_id not in self.lists:
+            return ""
+        abstract, starts = self.lists[num_id]
+        counts = self.counts.setdefault(num_id, {})
+        for deeper in [k for k in counts if int(k) > int(level)]:
+            del counts[deeper]
+        start = starts.get(level, self.levels.get((abstract, level), (1, "", ""))[0])
+        counts[level] = counts.get(level, start - 1) + 1
+        _, fmt, text = self.levels.get((abstract, level), (1, "decimal", "%1."))
+        if fmt == "bullet":
+            return text + " "
+        for k in range(9):
+            if f"%{k + 1}" in text:
+                shown = self.levels.get((abstract, str(k)), (1, "decimal", ""))[1]
+                text = text.replace(f"%{k + 1}", number_text(counts.get(str(k), 1), shown))
+        return text + " "
+
+
 def docx_text(path):
-    """The body's text (tabs and line breaks as blanks), its tables, and apart from them the texts
-    of its running heads and feet and of its footnotes, which Word shows in their own places."""
+    """The body's text (tabs and line breaks as blanks, list labels and footnote marks as Word
+    shows them), its tables, and apart from them the texts of its running heads and feet and of
+    its footnotes, which Word shows in their own places."""
     document = docx.Document(path)
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
@@ -202,14 +269,18 @@ def docx_text(path):
                  for t in part_paragraphs(z, n)]
         if "word/footnotes.xml" in names:
             apart += list(part_paragraphs(z, "word/footnotes.xml").values())
-    texts, tables = [], 0
+        numbers = ListNumbers(z)
+    texts, tables, notes = [], 0, 0
     for child in document.element.body.iter():
         if child.tag == W + "t" and child.text:
             texts.append(child.text)
         elif child.tag in (W + "tab", W + "br", W + "cr"):
             texts.append(" ")
+        elif child.tag == W + "footnoteReference":
+            notes += 1  # Word numbers the notes in the order they are referred to
+            texts.append(str(notes))
         elif child.tag == W + "p":
-            texts.append("\n")
+            texts.append("\n" + numbers.label(child))
     for child in document.element.body.iterchildren():
         if child.tag == W + "tbl":
             tables += 1
