@@ -23,6 +23,7 @@
 #include "service_link/service_codes.h"
 #include "support/http_server.h"
 #include "support/temp_dir.h"
+#include "tab_test_support.h"
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
 #include "toolkit/headless_driver.h"
@@ -104,25 +105,6 @@ private:
     std::vector<std::string> ran_;
     int running_ = 0;
     int most_at_once_ = 0;
-};
-
-class recording_dialogs : public jobs::TabDialogs {
-public:
-    int hint(const std::string& message) override {
-        hints.push_back(message);
-        return 1;
-    }
-    int clear_list() override { return 1; }
-    int encrypted_files(const std::vector<std::string>&) override { return 1; }
-    int ocr_page_over(const std::vector<std::string>&) override { return 1; }
-    int finished(const std::string&, const std::string& output_path, bool) override {
-        finished_outputs.push_back(output_path);
-        return 1;
-    }
-    void module_init() override {}
-
-    std::vector<std::string> hints;
-    std::vector<std::string> finished_outputs;
 };
 
 struct tab_parts {
@@ -224,7 +206,7 @@ protected:
     test_support::temp_dir folder_;
     toolkit::headless_driver driver_;
     boost::asio::io_context timers_; // never run: the animation does not tick here
-    recording_dialogs dialogs_;
+    jobs_test::recording_tab_dialogs dialogs_;
     CAsposeService service_{s_service_config{}}; // never started: only the helpers run
     scripted_ocr ocr_;
     bool ready_ = true;

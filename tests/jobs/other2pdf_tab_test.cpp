@@ -13,6 +13,7 @@
 #include "service_link/rpc_message.h"
 #include "service_link/service_codes.h"
 #include "support/temp_dir.h"
+#include "tab_test_support.h"
 #include "toolkit/button.h"
 #include "toolkit/combo.h"
 #include "toolkit/headless_driver.h"
@@ -97,50 +98,10 @@ private:
     const void* owner = nullptr;
 };
 
-class recording_dialogs : public jobs::TabDialogs {
-public:
-    int hint(const std::string& message) override {
-        hints.push_back(message);
-        return 1;
-    }
-    int clear_list() override { return 1; }
-    int encrypted_files(const std::vector<std::string>&) override { return 1; }
-    int ocr_page_over(const std::vector<std::string>&) override { return 1; }
-    int finished(const std::string&, const std::string& output_path, bool) override {
-        finished_outputs.push_back(output_path);
-        return 1;
-    }
-    void module_init() override { ++module_inits; }
-
-    std::vector<std::string> hints;
-    std::vector<std::string> finished_outputs;
-    int module_inits = 0;
-};
-
-class host_window : public toolkit::WindowImplBase {
-public:
-    explicit host_window(jobs::Other2PdfTabSetup setup) : setup_(std::move(setup)) {}
-    std::string GetWindowClassName() const override { return "Other2PdfHost"; }
-    std::string GetSkinFile() override { return "other2pdf_host.xml"; }
-    std::unique_ptr<toolkit::CControlUI> CreateControl(std::string_view name) override {
-        if (name != "OtherToPDFTab")
-            return nullptr;
-        setup_.window = this;
-        auto made = std::make_unique<COther2PdfTab>(setup_);
-        tab = made.get();
-        return made;
-    }
-    COther2PdfTab* tab = nullptr;
-
-private:
-    jobs::Other2PdfTabSetup setup_;
-};
-
 class Other2PdfTab : public ::testing::Test {
 protected:
     Other2PdfTab() {
-        folder_.write("other2pdf_host.xml", R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="1100,720"><VerticalLayout><OtherToPDFTab name="mainTab2"/></VerticalLayout></Window>)");
+        folder_.write("other2pdf_host.xml", std::string(jobs_test::kOther2PdfHostLayout));
         toolkit::CPaintManagerUI::SetResourcePath(folder_.gbk());
         toolkit::CPaintManagerUI::SetResourceArchive(toolkit::packed_skin());
         jobs::Other2PdfTabSetup setup;
@@ -150,7 +111,8 @@ protected:
         setup.office_installed = [] { return false; };
         setup.export_folder = [] { return jobs::s_export_choice{}; };
         setup.wordcopy_dir = folder_.gbk() + "wordcopy/";
-        window_ = std::make_unique<host_window>(setup);
+        window_ = std::make_unique<jobs_test::other2pdf_host>(setup, "Other2PdfHost",
+                                                              "other2pdf_host.xml");
         if (!window_->Create(nullptr, "other2pdf"))
             ADD_FAILURE() << "the host window cannot be built";
         window_->ShowWindow();
@@ -188,9 +150,9 @@ protected:
     test_support::temp_dir folder_;
     toolkit::headless_driver driver_;
     boost::asio::io_context timers_; // never run: the animation does not tick here
-    recording_dialogs dialogs_;
+    jobs_test::recording_tab_dialogs dialogs_;
     std::shared_ptr<recording_service> service_ = std::make_shared<recording_service>();
-    std::unique_ptr<host_window> window_;
+    std::unique_ptr<jobs_test::other2pdf_host> window_;
 };
 
 TEST_F(Other2PdfTab, TakesTheGroupsExtensionsWithOneHintPerDrop) {

@@ -5,17 +5,13 @@
 // The service runs privately (its own sockets and ready semaphore) under a starter script, so no
 // other test's service is touched. Skipped when the build has no service.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "jobs/pdf_tools_service.h"
 #include "pdf_tools_documents.h"
 #include "pdf_tools_tab_fixture.h"
 #include "platform/encoding.h"
-#include "platform/named_semaphore.h"
-#include "service_link/aspose_service.h"
+#include "private_service.h"
 
 namespace {
 
@@ -25,48 +21,21 @@ using jobs_test::open_pdf_pages;
 using jobs_test::protect_pdf;
 using jobs_test::write_test_pdf;
 
-// The service of this build: <build>/bin/service/convertservice.exe beside <build>/tests/bin.
-fs::path built_service() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return self.parent_path().parent_path().parent_path() / "bin/service/convertservice.exe";
-}
-
 class pdf_tools_real_service : public jobs_test::pdf_tools_page_test {
 protected:
     void SetUp() override {
-        const fs::path service = built_service();
+        const fs::path service = jobs_test::private_service::built();
         if (!fs::exists(service))
             GTEST_SKIP() << "no conversion service built at " << service;
-        const fs::path sockets = work_.path() / "run";
-        fs::create_directories(sockets);
-        fs::permissions(sockets, fs::perms::owner_all);
-        ready_event_ = "/kalpora-pdftools-test-" + std::to_string(::getpid());
-        const fs::path starter = work_.write(
-            "pdftools-service", "#!/bin/sh\nexec '" + service.string() + "' --sockets '" +
-                                    sockets.string() + "' --ready-event '" + ready_event_ +
-                                    "' --workers 2\n");
-        ::chmod(starter.c_str(), 0755);
-
-        s_service_config config;
-        config.result_pipe = platform::gbk_path(sockets / kResultPipeName);
-        config.request_pipe = platform::gbk_path(sockets / kRequestPipeName);
-        config.ready_event = ready_event_;
-        config.service_path = platform::gbk_path(starter);
-        config.ready_timeout = 60s;
-        controller_ = std::make_unique<CAsposeService>(config);
-        controller_->init();
-        ASSERT_TRUE(controller_->wait_ready(70s)) << "the service did not start";
-        tools_ = std::make_unique<jobs::AsposePdfToolsService>(*controller_);
+        ASSERT_TRUE(service_.start(work_, "pdftools")) << "the service did not start";
+        tools_ = std::make_unique<jobs::AsposePdfToolsService>(service_.controller());
         build(*tools_);
     }
 
     void TearDown() override {
         close_window();
         tools_.reset();
-        controller_.reset();
-        if (!ready_event_.empty())
-            platform::named_semaphore::remove(ready_event_);
+        service_.stop();
     }
 
     // A real PDF in the documents folder; its GBK path.
@@ -82,8 +51,7 @@ protected:
     fs::path native(const std::string& gbk_path) const { return platform::native_path(gbk_path); }
 
     test_support::temp_dir work_;
-    std::string ready_event_;
-    std::unique_ptr<CAsposeService> controller_;
+    jobs_test::private_service service_;
     std::unique_ptr<jobs::AsposePdfToolsService> tools_;
 };
 

@@ -6,7 +6,6 @@
 // KALPORA_SHOTS_DIR, when set, names a folder that receives pictures of the page with rows in
 // every state (for looking at, never compared).
 
-#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,6 +13,7 @@
 
 #include "program_installation.h"
 #include "support/http_server.h"
+#include "support/solid_png.h"
 #include "support/temp_dir.h"
 #include "support/test_documents.h"
 
@@ -31,55 +31,10 @@ int whole_pdf_pages(const fs::path& pdf, const fs::path& scratch) {
     return std::atoi(test_support::read_file(out).c_str());
 }
 
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string big_endian(std::uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 8), static_cast<char>(value)};
-}
-
-std::string png_chunk(const std::string& type, const std::string& data) {
-    return big_endian(static_cast<std::uint32_t>(data.size())) + type + data +
-           big_endian(crc32(type + data));
-}
-
-// A 120 x 80 PNG of one colour, its pixels in one stored (uncompressed) deflate block.
+// A 120 x 80 PNG of one colour.
 std::string png(int red, int green, int blue) {
-    constexpr int width = 120;
-    constexpr int height = 80;
-    std::string pixels;
-    for (int y = 0; y < height; ++y) {
-        pixels += '\0'; // no filter
-        for (int x = 0; x < width; ++x)
-            pixels += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
-    }
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (const unsigned char byte : pixels) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    const auto size = static_cast<std::uint16_t>(pixels.size());
-    std::string zlib = {'\x78',
-                        '\x01',
-                        '\x01',
-                        static_cast<char>(size & 0xFF),
-                        static_cast<char>(size >> 8),
-                        static_cast<char>(~size & 0xFF),
-                        static_cast<char>((~size >> 8) & 0xFF)};
-    zlib += pixels + big_endian((b << 16) | a);
-    const std::string header =
-        big_endian(width) + big_endian(height) + std::string("\x08\x02\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) +
-           png_chunk("IDAT", zlib) + png_chunk("IEND", "");
+    return test_support::solid_png(
+        120, 80, {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)});
 }
 
 // The test's documents in `dir`: the office documents written by LibreOffice, three images.
