@@ -33,6 +33,7 @@
 #include "service_link/aspose_service.h"
 #include "service_link/rpc_message.h"
 #include "service_link/service_codes.h"
+#include "tab_test_support.h"
 #include "toolkit/headless_driver.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/skin_archive.h"
@@ -151,35 +152,6 @@ private:
     int failed_ = 0;
 };
 
-class QuietDialogs : public jobs::TabDialogs {
-public:
-    int hint(const std::string&) override { return 1; }
-    int clear_list() override { return 1; }
-    int encrypted_files(const std::vector<std::string>&) override { return 1; }
-    int ocr_page_over(const std::vector<std::string>&) override { return 1; }
-    int finished(const std::string&, const std::string&, bool) override { return 1; }
-    void module_init() override {}
-};
-
-class HostWindow : public toolkit::WindowImplBase {
-public:
-    explicit HostWindow(jobs::Other2PdfTabSetup setup) : setup_(std::move(setup)) {}
-    std::string GetWindowClassName() const override { return "Other2PdfBench"; }
-    std::string GetSkinFile() override { return "bench_host.xml"; }
-    std::unique_ptr<toolkit::CControlUI> CreateControl(std::string_view name) override {
-        if (name != "OtherToPDFTab")
-            return nullptr;
-        setup_.window = this;
-        auto made = std::make_unique<COther2PdfTab>(setup_);
-        tab = made.get();
-        return made;
-    }
-    COther2PdfTab* tab = nullptr;
-
-private:
-    jobs::Other2PdfTabSetup setup_;
-};
-
 // The tab's batch: documents added (page counts answered first), then the convert button.
 double tab_batch(toolkit::headless_driver& driver, COther2PdfTab& tab,
                  const std::vector<fs::path>& documents) {
@@ -252,14 +224,13 @@ int main(int argc, char** argv) {
         fs::create_directories(work / "service");
         alone.convert(documents, work / "service"); // warms every worker's office up
         toolkit::headless_driver driver;
-        std::ofstream(work / "bench_host.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
-<Window size="1100,720"><VerticalLayout><OtherToPDFTab name="mainTab2"/></VerticalLayout></Window>)";
+        std::ofstream(work / "bench_host.xml") << jobs_test::kOther2PdfHostLayout;
         toolkit::CPaintManagerUI::SetResourcePath(platform::gbk_path(work) + "/");
         toolkit::CPaintManagerUI::SetResourceArchive(toolkit::packed_skin());
         boost::asio::io_context timers;
         auto guard = boost::asio::make_work_guard(timers);
         std::thread timer_thread([&timers] { timers.run(); });
-        QuietDialogs dialogs;
+        jobs_test::recording_tab_dialogs dialogs;
         jobs::Other2PdfTabSetup setup;
         setup.timers = &timers;
         setup.dialogs = &dialogs;
@@ -267,7 +238,7 @@ int main(int argc, char** argv) {
         setup.office_installed = jobs::office_installed;
         setup.wordcopy_dir = platform::gbk_path(work / "wordcopy") + "/";
         {
-            HostWindow window(setup);
+            jobs_test::other2pdf_host window(setup, "Other2PdfBench", "bench_host.xml");
             window.Create(nullptr, "bench");
             window.ShowWindow();
             driver.pump();
