@@ -106,7 +106,13 @@ public:
         // The flow breaks the page only where the PDF's page ended well before its foot.
         const bool ends_early = last_bottom_ < frame_.text_bottom(p.height) -
                                                    0.25 * (p.height - frame_.top - frame_.bottom);
-        flowing_page(p, first || p.continues ? false : ends_early, first);
+        // It breaks where the PDF's page began, too, when this page's text and the one before it
+        // (from the top of its own page) fit a Word page, so the pages stay aligned.
+        const bool fits = flow_fits(p);
+        const bool aligned = fits && last_fits_;
+        const bool page_break = first || p.continues ? false : ends_early || aligned;
+        flowing_page(p, page_break, first);
+        last_fits_ = fits && (first || page_break);
         last_bottom_ = landscape(p.width, p.height) ? 0 : content_bottom(p);
     }
 
@@ -127,6 +133,10 @@ public:
 
 private:
     void flowing_page(const page_layout& p, bool page_break, bool first);
+    // Whether the page's blocks, set one under the other as the flow sets them, fit one Word
+    // page: paragraphs take their lines at their pitch, more lines where the office font runs
+    // longer than the column. Side-by-side columns and slides never count as fitting.
+    bool flow_fits(const page_layout& p);
     void positioned_page(const page_layout& p, bool first);
     void slide_page(const page_layout& p, bool first);
     // left and width: the column the paragraph flows in, in page points.
@@ -135,6 +145,7 @@ private:
     void side_note(const paragraph& p, double anchor_top);
     bool refer_note(const paragraph& note, std::vector<block>& blocks);
     void table_xml(const table& t);
+    std::string cell_spacing(const table& t, const table_cell& cell, const paragraph& p) const;
     void picture_xml(const picture& image, bool page_break, double max_width);
     // fit: run properties condensing keep-layout lines (text_fitting.h)
     std::string runs_xml(const std::vector<run>& runs, const std::string& fit = {}) const;
@@ -146,6 +157,7 @@ private:
     bool keep_layout_;
     flow_frame frame_;
     double last_bottom_ = 0;    // lowest text on the page before; 0 after a slide or at the start
+    bool last_fits_ = false;    // the page before began a Word page and its text fits on it
     double prev_baseline_ = -1; // last baseline written on this page; -1 at its top
     double prev_bottom_ = -1;   // bottom of the last block written on this page
     std::vector<std::string> notes_; // footnotes' paragraphs, numbered from 2 up
@@ -307,6 +319,34 @@ void document_builder::picture_xml(const picture& image, bool page_break, double
     body_ += "<w:r>" + drawing(add_media(image.png), w, h, false) + "</w:r></w:p>";
 }
 
+// Lines as far apart as in the PDF, whatever the office font's own line height: the pages then
+// hold as many lines as the PDF's. Only where no run is taller than the paragraph's text, which an
+// exact height would cut.
+bool exact_pitch(const paragraph& p, double line) {
+    if (line < 1.1 * p.size) // tighter than the office fonts' own lines: those would be cut
+        return false;
+    for (const auto& r : p.runs)
+        if (r.size > p.size * 1.05)
+            return false;
+    return true;
+}
+
+// A cell's lines as far apart as its paragraph's, and no further than its rows hold them: the
+// office font's own line (CJK fonts' are nearly one and a half sizes) made every row taller.
+std::string document_builder::cell_spacing(const table& t, const table_cell& cell,
+                                           const paragraph& p) const {
+    const size_t top = static_cast<size_t>(std::clamp(cell.row, 0, t.rows()));
+    const size_t end = static_cast<size_t>(std::clamp(cell.row + cell.row_span, 0, t.rows()));
+    int lines = 0;
+    for (const auto& each : cell.paragraphs)
+        lines += std::max(1, each.line_count);
+    const double room = (t.row_edges[end] - t.row_edges[top]) / std::max(1, lines);
+    const double size = p.size > 0 ? p.size : 10;
+    const double line = std::min(p.pitch > 0 ? p.pitch : frame_.pitch * size, room);
+    return "<w:spacing w:after=\"0\" w:line=\"" + twips(line) + "\" w:lineRule=\"" +
+           (exact_pitch(p, line) ? "exact" : "atLeast") + "\"/>";
+}
+
 void document_builder::table_xml(const table& t) {
     in_numbered_list_ = false;
     body_ += "<w:tbl><w:tblPr><w:tblStyle w:val=\"";
@@ -333,10 +373,15 @@ void document_builder::table_xml(const table& t) {
             body_ += "</w:tcPr>";
             if (cell && cell->row == r && !cell->paragraphs.empty()) {
                 for (const auto& p : cell->paragraphs)
-                    body_ += "<w:p><w:pPr><w:spacing w:after=\"0\"/></w:pPr>" + runs_xml(p.runs) +
-                             "</w:p>";
+                    body_ += "<w:p><w:pPr>" + cell_spacing(t, *cell, p) + "</w:pPr>" +
+                             runs_xml(p.runs) + "</w:p>";
             } else {
-                body_ += "<w:p/>";
+                // An empty cell's paragraph no taller than its row: the document's default
+                // paragraph (its size, its space after) would make the row taller.
+                const auto row = static_cast<size_t>(r);
+                const double height = std::max(1.0, t.row_edges[row + 1] - t.row_edges[row]);
+                body_ += "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"" +
+                         twips(std::min(height, 12.0)) + "\" w:lineRule=\"exact\"/></w:pPr></w:p>";
             }
             body_ += "</w:tc>";
             c += span;
@@ -478,18 +523,6 @@ bool document_builder::refer_note(const paragraph& note, std::vector<block>& blo
     return false;
 }
 
-// Lines as far apart as in the PDF, whatever the office font's own line height: the pages then
-// hold as many lines as the PDF's. Only where no run is taller than the paragraph's text, which an
-// exact height would cut.
-bool exact_pitch(const paragraph& p, double line) {
-    if (line < 1.1 * p.size) // tighter than the office fonts' own lines: those would be cut
-        return false;
-    for (const auto& r : p.runs)
-        if (r.size > p.size * 1.05)
-            return false;
-    return true;
-}
-
 void document_builder::flowing_paragraph(paragraph p, bool page_break, double left,
                                          double text_width) {
     const double size = p.size > 0 ? p.size : 10;
@@ -550,6 +583,54 @@ void document_builder::side_note(const paragraph& p, double anchor_top) {
         body_ +=
             p.align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
     body_ += "</w:pPr>" + runs_xml(p.runs) + "</w:p>";
+}
+
+// A narrow paragraph beside the text frame: it goes into a frame beside the text.
+bool margin_note(const block& b, double page_width, const flow_frame& frame) {
+    const box at = b.area();
+    return b.type == block::kind::paragraph &&
+           at.width() < std::max(72.0, frame.text_width(page_width)) / 3 &&
+           (at.x1 <= frame.left + 2 || at.x0 >= page_width - frame.right - 2);
+}
+
+bool document_builder::flow_fits(const page_layout& p) {
+    if (landscape(p.width, p.height) || p.blocks.empty())
+        return false;
+    if (!measure_)
+        measure_ = std::make_unique<text_measure>();
+    const double width = std::max(72.0, frame_.text_width(p.width));
+    double height = 0, above = -1; // the lowest edge of the blocks so far on the PDF's page
+    for (const auto& b : p.blocks) {
+        if (margin_note(b, p.width, frame_))
+            continue;
+        if (b.region != 0)
+            return false;
+        const box at = b.area();
+        if (above >= 0)
+            height += std::max(0.0, at.y0 - above);
+        above = std::max(above, at.y1);
+        if (b.type == block::kind::picture) {
+            height += at.height() * std::min(1.0, width / std::max(1.0, at.width()));
+            continue;
+        }
+        if (b.type != block::kind::paragraph) {
+            height += at.height();
+            continue;
+        }
+        const auto& text = b.text;
+        const double size = text.size > 0 ? text.size : 10;
+        const double line = text.pitch > 0 ? text.pitch : frame_.pitch * size;
+        double runs_width = 0;
+        for (const auto& r : text.runs) {
+            run office = r;
+            office.font = office_font(r);
+            runs_width += measure_->width(office).value_or(0.5 * r.size * char_count(r.text));
+        }
+        // A word wrapped whole leaves some of each line empty.
+        const double lines = text.preformatted ? 1 : std::ceil(runs_width / (0.95 * width));
+        height += std::max(static_cast<double>(std::max(1, text.line_count)), lines) * line;
+    }
+    return height <= 0.97 * (p.height - frame_.top - frame_.bottom);
 }
 
 // The box around the blocks of one column of a region.
@@ -620,11 +701,7 @@ void document_builder::flowing_page(const page_layout& p, bool page_break, bool 
             loose_notes.push_back(note);
     // Notes in the margins wait for the paragraph beside them.
     std::vector<const paragraph*> margin;
-    const auto in_margin = [&](const block& b) {
-        const box at = b.area();
-        return b.type == block::kind::paragraph && at.width() < max_width / 3 &&
-               (at.x1 <= frame_.left + 2 || at.x0 >= p.width - frame_.right - 2);
-    };
+    const auto in_margin = [&](const block& b) { return margin_note(b, p.width, frame_); };
     // Side-by-side columns flow as a section of their own with as many columns.
     int region = -1, column = 0;
     double column_left = frame_.left, column_width = max_width;

@@ -36,19 +36,24 @@ std::filesystem::path convert(const test_support::temp_dir& dir,
 // goes on in the short line under it, the other short lines are paragraphs of their own, so the
 // word processor breaks them into the same lines. The third page is full down to its foot, the
 // others end 60 points higher.
-std::vector<page_content> full_pages() {
-    std::vector<page_content> pages(4);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const int lines = i == 2 ? 56 : 51;
-        for (int line = 0; line < lines; ++line) {
+std::vector<page_content> full_pages();
+
+// Pages of `lines` each, laid out as full_pages() lays them out.
+std::vector<page_content> pages_of_lines(const std::vector<int>& counts) {
+    std::vector<page_content> pages(counts.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        for (int line = 0; line < counts[i]; ++line) {
             const std::string where = std::to_string(line) + " of page " + std::to_string(i);
             pages[i].text(72, 80 + (12.0 * line), 10,
                           line % 4 == 0 ? "The long line " + where +
                                               " runs across most of the column as body text does"
                                         : "Short line " + where + " ends.");
         }
-    }
     return pages;
+}
+
+std::vector<page_content> full_pages() {
+    return pages_of_lines({51, 51, 56, 51});
 }
 
 // The number after `attribute="` in the first element named `tag` of the XML; -1 without one.
@@ -116,6 +121,43 @@ TEST(WordPageCount, LinesStandAsFarApartAsInThePdf) {
     const size_t props = document.rfind("w:lineRule=", large);
     EXPECT_EQ(document.compare(props, 20, "w:lineRule=\"atLeast\""), 0)
         << document.substr(props, 40);
+}
+
+// Two pages whose text fits a Word page with room to spare (though neither ends early) before a
+// full one: the second begins a Word page of its own, as it began a page in the PDF; the full one
+// flows on, since a break before it would cost a page wherever the office sets it longer.
+TEST(WordPageCount, PageThatFitsBeginsAWordPageAsInThePdf) {
+    test_support::temp_dir dir;
+    const auto document = pdf2office_test::zip_member(convert(dir, pages_of_lines({46, 46, 56})),
+                                                      "word/document.xml");
+    EXPECT_EQ(pdf2office_test::count_of(document, "<w:pageBreakBefore/>"), 1u);
+    const size_t page_break = document.find("<w:pageBreakBefore/>");
+    const size_t second = document.find("line 0 of page 1");
+    ASSERT_NE(page_break, std::string::npos);
+    // In the paragraph that begins the second page.
+    EXPECT_LT(page_break, second);
+    EXPECT_LT(document.rfind("<w:p>", second), page_break);
+}
+
+// A table's rows no taller than in the PDF: its cells' lines at the text's pitch within the row,
+// an empty cell as low as its row, never the document's default paragraph with its space after.
+TEST(WordPageCount, TableRowsKeepTheirHeight) {
+    test_support::temp_dir dir;
+    page_content page;
+    page.text(72, 100, 10, "Sales by region, in the order the offices reported them.");
+    pdf2office_test::ruled_table(page, {{{"North", "", "12"}, {"South", "East", "7"}}});
+    const auto document = pdf2office_test::zip_member(convert(dir, {page}), "word/document.xml");
+    const size_t from = document.find("<w:tbl>");
+    const size_t to = document.find("</w:tbl>");
+    ASSERT_NE(from, std::string::npos);
+    const std::string table = document.substr(from, to - from);
+    EXPECT_EQ(table.find("<w:p/>"), std::string::npos) << table;
+    EXPECT_EQ(pdf2office_test::count_of(table, "<w:p>"),
+              pdf2office_test::count_of(table, "w:lineRule=\"exact\""))
+        << table;
+    const std::regex line("w:line=\"([0-9]+)\"");
+    for (std::sregex_iterator at(table.begin(), table.end(), line), end; at != end; ++at)
+        EXPECT_LE(std::stoi((*at)[1]), 20 * 20) << "rows are 20 points apart";
 }
 
 } // namespace
