@@ -94,11 +94,17 @@ def join_spaced_letters(source, output):
     return out
 
 
+# Where letters meet digits: a raised note mark is read against its word or apart from it by
+# how close it is set ("1By", "package1"), which says nothing of the text, so both texts are cut
+# there alike.
+LETTERS_DIGITS = re.compile(r"(?<=[^\W\d])(?=\d)|(?<=\d)(?=[^\W\d])")
+
+
 def tokens(text):
-    """Lower-case words; a word hyphenated at a line's end (which keep-layout output keeps as the
-    source does) is joined as in the source."""
+    """Lower-case words, cut where letters meet digits; a word hyphenated at a line's end (which
+    keep-layout output keeps as the source does) is joined as in the source."""
     text = re.sub(r"(\w)-\n(\w)", r"\1\2", text)
-    return TOKEN.findall(LOGO.sub("LATEX", text).lower())
+    return TOKEN.findall(LETTERS_DIGITS.sub(" ", LOGO.sub("LATEX", text).lower()))
 
 
 def source_text(pdf):
@@ -267,8 +273,8 @@ def docx_text(path):
         names = z.namelist()
         apart = [t for n in names if re.match(r"word/(header|footer)\d*\.xml$", n)
                  for t in part_paragraphs(z, n)]
-        if "word/footnotes.xml" in names:
-            apart += list(part_paragraphs(z, "word/footnotes.xml").values())
+        footnotes = (part_paragraphs(z, "word/footnotes.xml")
+                     if "word/footnotes.xml" in names else {})
         numbers = ListNumbers(z)
     texts, tables, notes = [], 0, 0
     for child in document.element.body.iter():
@@ -279,21 +285,22 @@ def docx_text(path):
         elif child.tag == W + "footnoteReference":
             notes += 1  # Word numbers the notes in the order they are referred to
             texts.append(str(notes))
+            if child.get(W + "id") in footnotes:  # the note shows its number first
+                apart.append(f"{notes} {footnotes.pop(child.get(W + 'id'))}")
         elif child.tag == W + "p":
             texts.append("\n" + numbers.label(child))
     for child in document.element.body.iterchildren():
         if child.tag == W + "tbl":
             tables += 1
-    return "".join(texts), tables, apart
+    return "".join(texts), tables, apart + list(footnotes.values())
 
 
 def split_apart(source, apart):
     """The source's words without those the Word file shows apart from its body (running heads and
     feet on every page, footnotes at their page's foot or the document's end), and how many were
     taken out. A run of at least three source words found as it stands in such a text counts as
-    shown (page numbers aside); the rest of a head or note the Word file lost or garbled still
-    counts as missed."""
-    shown = [tuple(w for w in tokens(t) if not w.isdigit()) for t in apart]
+    shown; the rest of a head or note the Word file lost or garbled still counts as missed."""
+    shown = [tuple(tokens(t)) for t in apart]
     starts = collections.defaultdict(list)  # word: (run, position) where it stands
     for run in shown:
         for at, word in enumerate(run):
