@@ -115,9 +115,6 @@ bool subset_program(QPDFObjectHandle stream, const std::vector<font_use*>& users
     for (auto* use : users) {
         if (!supported(*use))
             return false;
-        for (auto& [owner, key] : names_of(use->font))
-            if (tagged(owner.getKey(key)))
-                return false; // already a subset
         for_codes = for_codes || !use->two_byte;
     }
     const auto data = stream.getStreamData(qpdf_dl_generalized);

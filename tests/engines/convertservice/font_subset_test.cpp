@@ -2,8 +2,9 @@
 // embedded, as a simple TrueType font (WinAnsi with a ligature from Differences) and as a Type0
 // font under Identity-H, or with all of an OpenType (CFF) font, comes back with a far smaller
 // program under a subset tag, drawn pixel for pixel the same by poppler and MuPDF and read as the
-// same text by both. Fonts whose use cannot be followed, or that already are
-// subsets, keep their program.
+// same text by both. A font tagged as a subset that still holds every glyph is subset under its
+// own tag, a true subset is left as it is, and fonts whose use cannot be followed keep their
+// program.
 
 #include <fstream>
 #include <qpdf/QPDF.hh>
@@ -270,17 +271,43 @@ TEST(FontSubsets, ACidFontKeepsTheGlyphsItsCidsReach) {
     EXPECT_NE(pdf_text(output).find("Mapped CIDs"), std::string::npos) << pdf_text(output);
 }
 
-// Fonts that keep their whole program: already a subset, in a form field's default resources
+// Word processors tag fonts as subsets that still hold nearly every glyph: such a program is
+// subset again under its own one tag; a second compression finds nothing more to take.
+TEST(FontSubsets, ATaggedFontIsSubsetAgainOnlyWhileThatMakesItSmaller) {
+    test_support::temp_dir dir;
+    const auto input = dir.path() / "tagged.pdf";
+    const auto once = dir.path() / "once.pdf";
+    const auto twice = dir.path() / "twice.pdf";
+    {
+        QPDF pdf;
+        pdf.emptyPDF();
+        write_page(pdf, input, kSimpleText,
+                   {simple_font(pdf, font_program(pdf), "/ABCDEF+DejaVuSans")});
+    }
+    ASSERT_EQ(convertservice::compress_pdf(input, {}, false, 75, once).value, 0);
+    const auto first = fonts_of(once).at("/F1");
+    EXPECT_LT(first.program_size, fs::file_size(kFont) / 10);
+    EXPECT_EQ(first.base_font, "/ABCDEF+DejaVuSans");
+    EXPECT_EQ(first.font_name, "/ABCDEF+DejaVuSans");
+    expect_same_page(input, once);
+
+    ASSERT_EQ(convertservice::compress_pdf(once, {}, false, 75, twice).value, 0);
+    const auto second = fonts_of(twice).at("/F1");
+    EXPECT_EQ(second.program_size, first.program_size);
+    EXPECT_EQ(second.base_font, first.base_font);
+    expect_same_page(input, twice);
+}
+
+// Fonts that keep their whole program: in a form field's default resources
 // (a reader typing into the field needs every glyph), drawn by a Type 3 glyph, drawn by a form
 // that is only a soft mask (not followed).
-TEST(FontSubsets, FontsWhoseUseCannotBeFollowedOrThatAreSubsetsKeepTheirProgram) {
+TEST(FontSubsets, FontsWhoseUseCannotBeFollowedKeepTheirProgram) {
     struct case_t {
         const char* name;
         std::function<void(QPDF&, QPDFObjectHandle font)> place; // besides the page's use
         const char* base_font;
     };
     const std::vector<case_t> cases{
-        {"already a subset", [](QPDF&, QPDFObjectHandle) {}, "/ABCDEF+DejaVuSans"},
         {"form field resources",
          [](QPDF& pdf, QPDFObjectHandle font) {
              auto form = QPDFObjectHandle::parse("<< /Fields [] /DA (/F1 0 Tf 0 g) >>");
