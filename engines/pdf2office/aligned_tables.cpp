@@ -226,6 +226,58 @@ bool on_panels(const std::vector<text_line>& lines, const std::vector<row>& rows
     return used.size() >= 2 && shaded * 10 >= pieces * 9;
 }
 
+// Every piece of the row on a shaded panel.
+bool shaded_row(const std::vector<text_line>& lines, const row& r, const std::vector<box>& panels) {
+    return std::all_of(r.pieces.begin(), r.pieces.end(), [&](size_t i) {
+        const auto& a = lines[i].area;
+        return std::any_of(panels.begin(), panels.end(), [&](const box& b) {
+            return a.cx() > b.x0 && a.cx() < b.x1 && a.cy() > b.y0 && a.cy() < b.y1;
+        });
+    });
+}
+
+// Every piece of the row between left and right, give or take an em.
+bool inside_row(const std::vector<text_line>& lines, const row& r, double left, double right) {
+    return std::all_of(r.pieces.begin(), r.pieces.end(), [&](size_t i) {
+        const double em = std::max(1.0, lines[i].size);
+        return lines[i].area.x0 > left - em && lines[i].area.x1 < right + em;
+    });
+}
+
+// The rows from first to last with a piece over two pieces of another row: headings over
+// several columns.
+std::vector<size_t> heading_rows(const std::vector<text_line>& lines, const std::vector<row>& rows,
+                                 size_t first, size_t last) {
+    std::vector<size_t> heads;
+    for (size_t k = first; k <= last; ++k) {
+        const bool over = std::any_of(rows[k].pieces.begin(), rows[k].pieces.end(), [&](size_t i) {
+            for (size_t o = first; o <= last; ++o) {
+                if (o == k)
+                    continue;
+                const auto under =
+                    std::count_if(rows[o].pieces.begin(), rows[o].pieces.end(), [&](size_t j) {
+                        return lines[j].area.x1 > lines[i].area.x0 &&
+                               lines[j].area.x0 < lines[i].area.x1;
+                    });
+                if (under >= 2)
+                    return true;
+            }
+            return false;
+        });
+        if (over)
+            heads.push_back(k);
+    }
+    return heads;
+}
+
+// Rules between the columns or shading behind the cells: a table drawn as one.
+bool drawn_cells(const std::vector<text_line>& lines, const std::vector<row>& rows, size_t first,
+                 size_t last, const std::vector<span>& columns, const std::vector<bool>& skip,
+                 const std::vector<rule_segment>& vrules, const std::vector<box>& panels) {
+    return ruled_columns(columns, rows[first].y0, rows[last].y1, vrules) ||
+           on_panels(lines, rows, first, last, skip, panels);
+}
+
 // A column of one mark again and again (a star after each option name in the margin): marks
 // beside a list, not cells.
 bool marks(const std::vector<std::string>& column) {
@@ -314,13 +366,11 @@ bool table_evidence(const std::vector<text_line>& lines, const std::vector<row>&
         return false; // a matrix, its name and notes beside it
     if (std::any_of(cols.begin(), cols.end(), marks))
         return false;
-    if (ruled_columns(columns, rows[first].y0, rows[last].y1, vrules) ||
-        on_panels(lines, rows, first, last, skip, panels))
-        return std::none_of(cols.begin(), cols.end(), line_numbers);
     if (between_rules)
         return std::none_of(cols.begin(), cols.end(), line_numbers);
     if (columns.size() == 2 && cols[0].size() < 3 &&
-        !bold_heading_pair(lines, rows[first], rows[last]))
+        !bold_heading_pair(lines, rows[first], rows[last]) &&
+        !drawn_cells(lines, rows, first, last, columns, skip, vrules, panels))
         return false;
     // A two-row grid with a row of single letters ("D", "D′"): the labels of a drawing.
     if (cols[0].size() < 3)
@@ -818,6 +868,11 @@ std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
             }
             if (is_row(last + 1) && near(last, last + 1)) {
                 ++last;
+            } else if (last + 1 < rows.size() && near(last, last + 1) &&
+                       shaded_row(lines, rows[r], panels) &&
+                       shaded_row(lines, rows[last + 1], panels) &&
+                       inside_row(lines, rows[last + 1], left, right)) {
+                ++last; // a wrapped cell's next line on the cell's shading
             } else if (is_row(last + 2) && near(last, last + 1) && near(last + 1, last + 2) &&
                        spanning_row(lines, rows, last + 1, left, right)) {
                 roles.spanning[last + 1] = true;
@@ -833,16 +888,35 @@ std::vector<table_cells_text> take_aligned_tables(std::vector<text_line>& lines,
             roles.header[first] = true;
         }
         // A row that spoils the columns at the candidate's end (a numbered heading just under
-        // the table) is left out, and the rows above it tried again.
+        // the table) is left out, and the rows above it tried again: a table only when drawn
+        // (a key and description list above a heading stays a list).
         bool found = false;
         for (size_t end = last; end > r && !found; --end) {
             if (end != last && roles.spanning[end])
                 continue;
             const bool ruled = between_rules(rows[first], rows[end], left, right, hrules);
-            const auto columns = end + 1 - first >= kFewestRows
-                                     ? columns_of(lines, rows, r, end, roles.spanning)
-                                     : std::vector<span>{};
-            if ((columns.size() > 2 ||
+            auto columns = end + 1 - first >= kFewestRows
+                               ? columns_of(lines, rows, r, end, roles.spanning)
+                               : std::vector<span>{};
+            if (columns.empty() && end + 1 - first >= kFewestRows) {
+                // Rows with a heading over two cells of another row, on the table's shading
+                // (a coloured table's headings), run across the table.
+                auto heads = heading_rows(lines, rows, r, end);
+                std::erase_if(heads, [&](size_t k) { return !shaded_row(lines, rows[k], panels); });
+                for (size_t k : heads)
+                    roles.spanning[k] = true;
+                columns = columns_of(lines, rows, r, end, roles.spanning);
+                if (columns.empty() ||
+                    !drawn_cells(lines, rows, r, end, columns, roles.spanning, vrules, panels)) {
+                    for (size_t k : heads)
+                        roles.spanning[k] = false;
+                    columns.clear();
+                }
+            }
+            if ((end == last ||
+                 (!columns.empty() &&
+                  drawn_cells(lines, rows, r, end, columns, roles.spanning, vrules, panels))) &&
+                (columns.size() > 2 ||
                  (columns.size() == 2 && !prose(lines, rows, r, end, roles.spanning))) &&
                 table_evidence(lines, rows, r, end, columns, roles.spanning, ruled, vrules,
                                panels)) {

@@ -220,6 +220,30 @@ TEST(TableDetection, CellsOnPanelsOfTheirOwnAreATableAndAHeadingUnderItStaysOut)
     }
 }
 
+// A coloured table: a heading over two columns and a cell wrapped onto a second line, every
+// cell on its own shading. One table holds all of it.
+TEST(TableDetection, ColouredTableWithAHeadingOverColumnsAndAWrappedCellIsOneTable) {
+    page_content page;
+    page.text(100, 150, 10, "The colours of the cells, in a table of three columns.");
+    page.raw(panel(100, 180, 200, 14)).raw(panel(300, 180, 100, 14));
+    page.text(150, 182, 10, "First two columns").text(320, 182, 10, "Third");
+    const double tops[] = {194, 206, 230};
+    const double heights[] = {12, 24, 12};
+    const char* cells[3][3] = {
+        {"Name", "Value", "1.5"}, {"Some long", "bbb", "2.5"}, {"aaa", "ccc", "3.5"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            page.raw(panel(100 + 100 * c, tops[r], 100, heights[r]));
+            page.text(104 + 100 * c, tops[r] + 1, 10, cells[r][c]);
+        }
+    page.text(104, 219, 10, "text");
+    const auto f = tables_on(page);
+    ASSERT_EQ(f.tables.size(), 1u);
+    ASSERT_EQ(f.rest.size(), 1u);
+    EXPECT_EQ(f.rest.front().text(), "The colours of the cells, in a table of three columns.");
+    EXPECT_EQ(f.tables.front().grid.cols(), 3);
+}
+
 pdf2office::block caption(const std::string& text) {
     pdf2office::block b;
     b.text.runs.push_back({});
