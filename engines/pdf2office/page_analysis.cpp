@@ -111,7 +111,9 @@ page_layout analyse_page(raw_page raw) {
     take_furniture(lines, raw.rules, page);
     join_contents_entries(lines);
     auto tables = take_ruled_tables(raw.rules, lines);
-    for (auto& t : take_aligned_tables(lines, raw.width, raw.rules, raw.panels))
+    // A slide's theme sets its blocks on shaded panels: blocks side by side are no table.
+    const std::vector<box> no_panels;
+    for (auto& t : take_aligned_tables(lines, raw.width, raw.rules, slide ? no_panels : raw.panels))
         tables.push_back(std::move(t));
 
     std::vector<box> items;

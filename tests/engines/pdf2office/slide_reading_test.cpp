@@ -236,4 +236,48 @@ TEST(SlideReading, ASlidesPhotoStaysAPictureOfItsOwnInTheEditablePresentation) {
     EXPECT_NEAR(pictures[1].height(), 100, 1);
 }
 
+// Two blocks of a slide side by side, each on its theme's shaded panel, with a graph's labels:
+// no table, and the labels read block by block as the page wrote them.
+TEST(SlideReading, BlocksSideBySideOnShadedPanelsAreNoTable) {
+    std::string content =
+        "q 0.2 0.5 0.2 rg 15 160 110 14 re f Q q 0.9 0.95 0.9 rg 15 60 110 100 re f Q "
+        "q 0.2 0.5 0.2 rg 130 160 200 14 re f Q q 0.9 0.95 0.9 rg 130 60 200 100 "
+        "re f Q BT /F1 11 Tf 19 164 Td (Partial order) Tj ET ";
+    const auto label = [&content](int x, int y, const char* text) {
+        content += "BT /F1 11 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text +
+                   ") Tj ET ";
+    };
+    for (int block : {0, 1}) {
+        const int x = block == 0 ? 34 : 138;
+        if (block == 1)
+            content += "BT /F1 11 Tf 134 164 Td (Matching graph) Tj ET ";
+        label(x, 140, "D");
+        label(x, 100, "A");
+        label(x + 42, 100, "B");
+        label(x + 42, 70, "C");
+        label(x, 70, "E");
+    }
+    test_support::temp_dir dir;
+    std::ofstream(dir.path() / "blocks.pdf", std::ios::binary) << test_support::pdf_from_objects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << /Font << /F1 4 0 "
+         "R >> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream"});
+    std::string message;
+    ASSERT_EQ(pdf2office::convert_pdf_to_office(dir.path() / "blocks.pdf", dir.path() / "b.docx",
+                                                pdf2office::office_format::docx, true, {}, message),
+              0)
+        << message;
+    const auto document = pdf2office_test::zip_member(dir.path() / "b.docx", "word/document.xml");
+    EXPECT_EQ(document.find("<w:tbl>"), std::string::npos) << document;
+    const auto words = words_of(document);
+    const std::vector<std::string> wanted{"Partial",  "order", "D", "A", "B", "C", "E",
+                                          "Matching", "graph", "D", "A", "B", "C", "E"};
+    EXPECT_EQ(std::vector<std::string>(words.begin(),
+                                       words.begin() + std::min(words.size(), wanted.size())),
+              wanted);
+}
+
 } // namespace
