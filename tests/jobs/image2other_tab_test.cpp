@@ -246,10 +246,12 @@ TEST_F(Image2OtherTab, ImagesAddedWhileTheServiceStartsAreNotAdded) {
 TEST_F(Image2OtherTab, ABatchRunsOneJobAtATimeAndOffersTheFirstSuccess) {
     open();
     ocr_.set_code("one.png", -3); // e.g. the cloud task could not be created
+    ocr_.set_hold();              // the batch must not end before the page is looked at
     tab().add_files(files({"one.png", "two.jpg", "three.png"}));
     ASSERT_TRUE(driver_.click("convertBtn"));
     EXPECT_FALSE(driver_.find("convertBtn")->IsVisible());
     EXPECT_TRUE(driver_.find("convertingGif")->IsVisible());
+    ocr_.release();
     wait_for([&] { return batch_idle() && !dialogs_.finished_outputs.empty(); }, "batch end");
 
     EXPECT_EQ(ocr_.ran(),
