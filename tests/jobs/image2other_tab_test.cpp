@@ -383,8 +383,8 @@ TEST_F(Image2OtherTab, CancellingARunningTextJobKillsOcrtxt) {
     ASSERT_TRUE(click_row(items()[0], "cancelBtnL"));
     wait_for(
         [&] {
-            return !fs::exists(proc / "exe") ||
-                   fs::read_symlink(proc / "exe").filename() != "sleep";
+            std::error_code gone; // the process may end between any two looks
+            return fs::read_symlink(proc / "exe", gone).filename() != "sleep";
         },
         "the helper to end");
     EXPECT_FALSE(items()[0]->converting);
