@@ -128,8 +128,9 @@ page_layout analyse_page(raw_page raw) {
         items.push_back(i.area);
 
     const size_t first_table = lines.size(), first_image = first_table + tables.size();
-    const auto groups = slide ? slide_reading_order(lines, items, fixed_pitch)
-                              : reading_order(items, fixed_pitch, framed_blocks(lines, raw.rules));
+    const auto groups =
+        slide ? slide_reading_order(lines, items, fixed_pitch)
+              : reading_order(items, fixed_pitch, framed_blocks(lines, raw.rules), first_table);
     const auto columns = side_by_side(items, groups);
     for (size_t g = 0; g < groups.size(); ++g) {
         const auto& group = groups[g];

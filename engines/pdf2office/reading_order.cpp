@@ -9,18 +9,21 @@ namespace {
 constexpr double kGutter = 6;      // points: narrowest white band that separates columns
 constexpr double kWideGutter = 18; // points: a band no word space or cell padding reaches
 constexpr double kTouch = 0.5;     // points: a block's edge may touch the gutter of its neighbour
+constexpr double kWideColumn = 8;  // line heights: a column of text, no strip of numbers or marks
 constexpr int kDeepest = 40;
 
 using group = std::vector<size_t>;
 
 // The items being ordered: their boxes, whether each is set in a monospaced font, and whether
-// each is a block of items read as one (a framed listing), which is never a piece of a row.
+// each is a block of items read as one (a framed listing), which is never a piece of a row, and
+// which have no place in the order the page wrote its text (tables, pictures).
 struct item_set {
     std::vector<box> boxes;
-    std::vector<bool> fixed, block;
+    std::vector<bool> fixed, block, unwritten;
     const box& operator[](size_t i) const { return boxes[i]; }
     bool is_fixed(size_t i) const { return i < fixed.size() && fixed[i]; }
     bool is_block(size_t i) const { return i < block.size() && block[i]; }
+    bool is_written(size_t i) const { return i >= unwritten.size() || !unwritten[i]; }
 };
 
 struct gap {
@@ -128,10 +131,17 @@ bool pieces_of_rows(const item_set& items, const group& a, const group& b) {
         return false;
     if (keys_beside_entries(items, a, b))
         return true;
-    const group& fewer = a.size() <= b.size() ? a : b;
-    const group& more = a.size() <= b.size() ? b : a;
-    if (std::any_of(fewer.begin(), fewer.end(), [&](size_t i) { return items.is_block(i); }))
-        return false; // a framed listing is a block of its own, never a piece of a row
+    // The side with fewer pieces, or the narrower of two with as many (page numbers beside the
+    // entries of a contents column).
+    const bool a_fewer = a.size() != b.size()
+                             ? a.size() < b.size()
+                             : extent(items, a).width() <= extent(items, b).width();
+    const group& fewer = a_fewer ? a : b;
+    const group& more = a_fewer ? b : a;
+    // A framed listing is a block of its own, never a piece of a row; nor is a table or picture.
+    if (std::any_of(fewer.begin(), fewer.end(),
+                    [&](size_t i) { return items.is_block(i) || !items.is_written(i); }))
+        return false;
     // Columns written in turns stay columns; a lone piece or a strip of line numbers is none.
     double left = items[fewer.front()].x0, right = left, tallest = 0;
     for (size_t i : fewer) {
@@ -258,17 +268,28 @@ void append(group& to, const group& from) {
 void cut(const item_set& items, group g, int depth, std::vector<group>& out);
 
 // Whether the pieces of `run` on either side of the gutter are two blocks: the page wrote every
-// piece of one side before every piece of the other (a table is written row by row), and the
-// sides differ in their kind of type (monospaced code beside proportional text) or stand apart by
-// a wide gutter.
-bool two_blocks(const item_set& items, const group& run, const gap& gutter) {
+// piece of one side before every piece of the other (a table is written row by row; tables and
+// pictures, which have no written place, do not count), and the sides differ in their kind of
+// type (monospaced code beside proportional text), each hold a table or picture (two tables side
+// by side under their captions), stand apart by a wide gutter, or are both wide columns over
+// three rows at least (a table of contents in two columns a few spaces apart).
+bool two_blocks(const item_set& items, const group& run, const gap& gutter, size_t rows) {
     struct side {
-        size_t first = std::numeric_limits<size_t>::max(), last = 0, count = 0, fixed = 0;
+        size_t first = std::numeric_limits<size_t>::max(), last = 0, count = 0, fixed = 0,
+               figures = 0;
+        double x0 = std::numeric_limits<double>::max(), x1 = 0, tallest = 0;
     } left, right;
     for (size_t i : run) {
         side& s = items[i].cx() < gutter.from ? left : right;
+        s.x0 = std::min(s.x0, items[i].x0);
+        s.x1 = std::max(s.x1, items[i].x1);
+        if (!items.is_written(i)) {
+            ++s.figures;
+            continue;
+        }
         s.first = std::min(s.first, i);
         s.last = std::max(s.last, i);
+        s.tallest = std::max(s.tallest, items[i].height());
         ++s.count;
         s.fixed += items.is_fixed(i) ? 1 : 0;
     }
@@ -278,32 +299,30 @@ bool two_blocks(const item_set& items, const group& run, const gap& gutter) {
         return false;
     const bool type_differs = (left.fixed == left.count && right.fixed == 0) ||
                               (right.fixed == right.count && left.fixed == 0);
-    return type_differs || gutter.to - gutter.from >= kWideGutter;
+    const auto wide = [](const side& s) { return s.x1 - s.x0 >= kWideColumn * s.tallest; };
+    const bool captioned = left.figures > 0 && right.figures > 0;
+    return type_differs || captioned || gutter.to - gutter.from >= kWideGutter ||
+           (rows >= 3 && wide(left) && wide(right));
 }
 
 // A row of pieces that starts two blocks standing side by side: it and the rows after it keep a
-// common gutter for two rows at least, and their pieces are two blocks.
+// common gutter for two rows at least, and their pieces are two blocks. A row after them that
+// keeps the gutter by chance (a heading short of it) does not spoil the blocks above it.
 bool starts_blocks(const item_set& items, const std::vector<group>& slices, size_t k) {
     group run = slices[k];
-    auto common = gaps_of(items, run, true, kGutter);
     size_t rows = 1;
     for (size_t j = k + 1; j < slices.size(); ++j) {
         if (gaps_of(items, slices[j], true, kGutter).empty())
             break;
-        group wider = run;
-        append(wider, slices[j]);
-        auto narrowed = gaps_of(items, wider, true, kGutter);
-        if (narrowed.empty())
+        append(run, slices[j]);
+        const auto common = gaps_of(items, run, true, kGutter);
+        if (common.empty())
             break;
-        run = std::move(wider);
-        common = std::move(narrowed);
         ++rows;
+        for (const auto& g : common)
+            if (two_blocks(items, run, g, rows))
+                return true;
     }
-    if (rows < 2)
-        return false;
-    for (const auto& g : common)
-        if (two_blocks(items, run, g))
-            return true;
     return false;
 }
 
@@ -441,8 +460,9 @@ std::vector<group> block_members(const item_set& items, const std::vector<item_b
 
 std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
                                                const std::vector<bool>& fixed_pitch,
-                                               const std::vector<item_block>& blocks) {
-    const item_set items{boxes, fixed_pitch, {}};
+                                               const std::vector<item_block>& blocks,
+                                               size_t written) {
+    const item_set items{boxes, fixed_pitch, {}, {}};
     const auto members = block_members(items, blocks);
     // Each block stands in for its members as one item, written where its first member was.
     std::vector<int> owner(boxes.size(), -1);
@@ -458,6 +478,7 @@ std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
             collapsed.boxes.push_back(boxes[i]);
             collapsed.fixed.push_back(items.is_fixed(i));
             collapsed.block.push_back(false);
+            collapsed.unwritten.push_back(i >= written);
             stands_for.push_back({i});
             continue;
         }
@@ -476,6 +497,7 @@ std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
         collapsed.boxes.push_back(area);
         collapsed.fixed.push_back(fixed * 2 > m.size());
         collapsed.block.push_back(true);
+        collapsed.unwritten.push_back(false);
         stands_for.push_back(m);
     }
     std::vector<group> out;

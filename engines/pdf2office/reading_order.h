@@ -23,9 +23,11 @@ struct item_block {
 // Groups of item indices in reading order; within a group, items are one column's run of text
 // read top to bottom. Items are given in the order the page wrote them; fixed_pitch, when given,
 // holds for each item whether it is set in a monospaced font. The items of a block come one after
-// the other, top to bottom, each row left to right.
+// the other, top to bottom, each row left to right. Items from index `written` on (tables,
+// pictures) have no place in the order the page wrote its text and never decide by it.
 std::vector<std::vector<size_t>> reading_order(const std::vector<box>& items,
                                                const std::vector<bool>& fixed_pitch = {},
-                                               const std::vector<item_block>& blocks = {});
+                                               const std::vector<item_block>& blocks = {},
+                                               size_t written = static_cast<size_t>(-1));
 
 } // namespace pdf2office
