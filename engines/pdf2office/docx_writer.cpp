@@ -15,6 +15,7 @@
 #include "pdf2office/pdf_reader.h"
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
+#include "pdf2office/running_band.h"
 #include "pdf2office/text_fitting.h"
 #include "pdf2office/text_rules.h"
 #include "pdf2office/turned_line.h"
@@ -896,105 +897,53 @@ std::string document_builder::footnotes() const {
 }
 
 // The pieces of the running heads (or feet) that come back on many pages, each in its place
-// (left, centre, right) and page numbers as a field. One header serves every page, so a text that
-// changes from page to page in its place (a section title) is left out whole: the title most
-// pages have would stand wrong over the other sections' pages.
+// (left, centre, right) and page numbers as a field (running_band.h). One header serves every
+// page, so a text that changes from page to page in its place (a section title) is left out.
 std::string document_builder::furniture_part(const std::vector<page_layout>& pages,
                                              bool head) const {
-    struct piece_text {
-        int pages = 0;
-        const text_line* first = nullptr; // as on the first page it stands on
-    };
-    std::array<std::map<std::string, piece_text>, 3> seen; // per slot: text key (digits aside)
-    std::array<int, 3> with_text{}, with_number{};         // per slot: pages
-    int with_band = 0;
+    const auto band = shared_running_band(pages, head, [this](const page_layout& page) {
+        return std::pair{frame_.left, page.width - frame_.right};
+    });
     double page_width = 0;
-    for (const auto& page : pages) {
-        const auto& rows = head ? page.head : page.foot;
-        if (rows.empty())
-            continue;
-        ++with_band;
-        page_width = page.width;
-        const double left = frame_.left, right = page.width - frame_.right;
-        std::array<std::set<std::string>, 3> keys;
-        std::array<bool, 3> number{};
-        for (const auto& row : rows)
-            for (const auto& line : row) {
-                const bool centred =
-                    std::fabs(line.area.cx() - ((left + right) / 2)) < 0.1 * (right - left);
-                const size_t slot = centred                                        ? 1
-                                    : line.area.x0 < left + (0.3 * (right - left)) ? 0
-                                                                                   : 2;
-                const std::string text = line.text();
-                if (page_number_text(text)) {
-                    number[slot] = true;
-                    continue;
-                }
-                std::string key;
-                for (unsigned char c : text)
-                    if (!std::isdigit(c) && !std::isspace(c))
-                        key += static_cast<char>(c);
-                if (key.empty())
-                    continue;
-                if (keys[slot].insert(key).second) {
-                    auto& entry = seen[slot][key];
-                    ++entry.pages;
-                    if (!entry.first)
-                        entry.first = &line;
-                }
-            }
-        for (size_t slot = 0; slot < 3; ++slot) {
-            with_text[slot] += keys[slot].empty() ? 0 : 1;
-            with_number[slot] += number[slot] ? 1 : 0;
-        }
-    }
-    // A text stays when two pages in five have it and every page with text in its place has it.
-    std::array<std::vector<const text_line*>, 3> kept;
-    for (size_t slot = 0; slot < 3; ++slot)
-        for (const auto& [key, entry] : seen[slot])
-            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[slot])
-                kept[slot].push_back(entry.first);
-    // One page number, where most pages have it, after the slot's text as on the page.
-    size_t number_slot = 3;
-    for (size_t slot = 0; slot < 3; ++slot)
-        if (with_number[slot] * 5 >= with_band * 2 &&
-            (number_slot == 3 || with_number[number_slot] < with_number[slot]))
-            number_slot = slot;
-    const text_line* number_piece = nullptr;
-    if (number_slot < 3)
-        for (const auto& page : pages)
-            for (const auto& row : head ? page.head : page.foot)
-                for (const auto& line : row)
-                    if (!number_piece && page_number_text(line.text()))
-                        number_piece = &line;
+    for (const auto& page : pages)
+        if (!(head ? page.head : page.foot).empty())
+            page_width = page.width;
+    const auto page_field = [this](run look) {
+        look.text = "1";
+        return "<w:fldSimple w:instr=\" PAGE \">" + runs_xml({look}) + "</w:fldSimple>";
+    };
     std::array<std::string, 3> slots;
-    for (size_t slot = 0; slot < 3; ++slot) {
-        auto& pieces = kept[slot];
-        std::sort(pieces.begin(), pieces.end(),
-                  [](const text_line* a, const text_line* b) { return a->area.x0 < b->area.x0; });
-        const auto space = [&](const text_line& piece) {
-            if (!slots[slot].empty())
-                slots[slot] += runs_xml({run{" ", piece.runs.front().font, piece.size}});
-        };
-        // The number stands first in the left slot, last elsewhere, as running heads set it.
-        const auto add_number = [&] {
-            if (slot != number_slot || !number_piece)
-                return;
-            space(*number_piece);
-            auto runs = number_piece->runs;
-            runs.resize(1);
-            runs.front().text = "1";
-            slots[slot] += "<w:fldSimple w:instr=\" PAGE \">" + runs_xml(runs) + "</w:fldSimple>";
-        };
-        if (slot == 0)
-            add_number();
-        for (const auto* piece : pieces) {
-            space(*piece);
-            slots[slot] += runs_xml(piece->runs);
+    const auto space = [&](size_t slot, const text_line& piece) {
+        if (!slots[slot].empty())
+            slots[slot] += runs_xml({run{" ", piece.runs.front().font, piece.size}});
+    };
+    // The number stands first in the left slot, last elsewhere, as running heads set it.
+    const auto add_number = [&](size_t slot) {
+        if (slot != band.number_place || !band.number_piece)
+            return;
+        space(slot, *band.number_piece);
+        slots[slot] += page_field(band.number_piece->runs.front());
+    };
+    add_number(0);
+    for (const auto& piece : band.pieces) {
+        space(piece.place, *piece.line);
+        const auto field = piece.text.find(kPageField);
+        if (field == std::string::npos) {
+            slots[piece.place] += runs_xml(piece.line->runs);
+            continue;
         }
-        if (slot != 0)
-            add_number();
+        auto& slot = slots[piece.place];
+        run look = piece.line->runs.front();
+        look.text = piece.text.substr(0, field);
+        if (!look.text.empty())
+            slot += runs_xml({look});
+        slot += page_field(look);
+        look.text = piece.text.substr(field + 1);
+        if (!look.text.empty())
+            slot += runs_xml({look});
     }
+    for (size_t slot : {size_t{1}, size_t{2}})
+        add_number(slot);
     if (slots[0].empty() && slots[1].empty() && slots[2].empty())
         return {};
     // Tabs to the centre stop and the right stop.

@@ -6,13 +6,12 @@
 #include <cstring>
 #include <exception>
 #include <map>
-#include <set>
 #include <xlsxwriter.h>
 
 #include "pdf2office/cell_value.h"
 #include "pdf2office/flow_frame.h"
 #include "pdf2office/office_writers.h"
-#include "pdf2office/page_furniture.h"
+#include "pdf2office/running_band.h"
 #include "pdf2office/text_rules.h"
 
 namespace pdf2office {
@@ -21,7 +20,6 @@ namespace {
 constexpr double kWidestColumn = 60; // characters
 constexpr int kLastColumn = 16383;
 constexpr size_t kLongestHeader = 255; // characters Excel takes for a header or footer, codes too
-constexpr char kPageField = '\x01';    // in a section's text: the page number, written "&P"
 
 bool digit(char c) {
     return c >= '0' && c <= '9';
@@ -97,13 +95,6 @@ std::string fitted_header_code(print_band band) {
     }
 }
 
-// Section of a piece of a running head: centred on the text, near its left edge, or right.
-size_t section_of(const text_line& piece, double left, double right) {
-    if (std::fabs(piece.area.cx() - ((left + right) / 2)) < 0.1 * (right - left))
-        return 1;
-    return piece.area.x0 < left + (0.3 * (right - left)) ? 0 : 2;
-}
-
 // Left and right edges of the text on the pages: their text frame, widened to the running heads
 // and feet, which span it; the whole page without any.
 std::pair<double, double> band_frame(const std::vector<page_layout>& pages) {
@@ -157,104 +148,26 @@ print_band page_band(const page_layout& page, bool head, std::pair<double, doubl
     const auto& rows = head ? page.head : page.foot;
     for (size_t r = 0; r < rows.size(); ++r)
         for (const auto& line : rows[r])
-            pieces.push_back({section_of(line, left, right), r, line.area.x0, line.text()});
+            pieces.push_back({band_place(line, left, right), r, line.area.x0, line.text()});
     print_band band;
     add_text(band, std::move(pieces));
     return band;
 }
 
-// The digit runs of a text: where each starts and how long it is.
-std::vector<std::pair<size_t, size_t>> digit_runs(const std::string& text) {
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (std::isdigit(static_cast<unsigned char>(text[i]))) {
-            size_t end = i;
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            runs.emplace_back(i, end - i);
-            i = end;
-        }
-    return runs;
-}
-
-// A piece of a running foot that comes back with other digits on another page ("Page 1" and
-// "Page 2" in leader dots) carries the page number: the first number that differs becomes the
-// page field, so that every printed page shows its own.
-std::string with_page_field(std::string text, const std::string& other) {
-    const auto mine = digit_runs(text), theirs = digit_runs(other);
-    if (mine.empty() || mine.size() != theirs.size())
-        return text;
-    for (size_t i = 0; i < mine.size(); ++i)
-        if (text.compare(mine[i].first, mine[i].second, other, theirs[i].first, theirs[i].second) !=
-            0)
-            return text.replace(mine[i].first, mine[i].second, 1, kPageField);
-    return text;
-}
-
-// The running head (or foot) that the pages share, for a sheet of many pages: the pieces that
-// come back in their section on two pages in five and on every page with text there (digits
-// aside: a section title that changes would stand over the other sections' pages), and the page
-// number where most pages have it.
+// The running head (or foot) that the pages share, for a sheet of many pages (running_band.h),
+// the page number before the text in the left section and after it elsewhere, as running heads
+// set it.
 print_band shared_band(const std::vector<page_layout>& pages, bool head,
                        std::pair<double, double> frame) {
-    const auto [left, right] = frame;
-    struct seen_piece {
-        int pages = 0;
-        placed_piece first; // as on the first page it stands on
-        std::string other;  // its text on a page where its digits differ
-    };
-    std::array<std::map<std::string, seen_piece>, 3> seen;
-    std::array<int, 3> with_text{}, with_number{};
-    int with_band = 0;
-    for (const auto& page : pages) {
-        const auto& rows = head ? page.head : page.foot;
-        if (rows.empty())
-            continue;
-        ++with_band;
-        std::array<std::set<std::string>, 3> keys;
-        std::array<bool, 3> number{};
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (const auto& line : rows[r]) {
-                const size_t section = section_of(line, left, right);
-                const std::string text = line.text();
-                if (page_number_text(text)) {
-                    number[section] = true;
-                    continue;
-                }
-                std::string key;
-                for (unsigned char c : text)
-                    if (!std::isdigit(c) && !std::isspace(c))
-                        key += static_cast<char>(c);
-                if (key.empty() || !keys[section].insert(key).second)
-                    continue;
-                auto& entry = seen[section][key];
-                if (entry.pages++ == 0)
-                    entry.first = {section, r, line.area.x0, text};
-                else if (entry.other.empty() && text != entry.first.text)
-                    entry.other = text;
-            }
-        for (size_t s = 0; s < 3; ++s) {
-            with_text[s] += keys[s].empty() ? 0 : 1;
-            with_number[s] += number[s] ? 1 : 0;
-        }
-    }
+    const auto shared =
+        shared_running_band(pages, head, [frame](const page_layout&) { return frame; });
     std::vector<placed_piece> kept;
-    for (size_t s = 0; s < 3; ++s)
-        for (const auto& [key, entry] : seen[s])
-            if (entry.pages * 5 >= with_band * 2 && entry.pages == with_text[s]) {
-                kept.push_back(entry.first);
-                kept.back().text = with_page_field(entry.first.text, entry.other);
-            }
+    for (const auto& piece : shared.pieces)
+        kept.push_back({piece.place, piece.row, piece.line->area.x0, piece.text});
     print_band band;
     add_text(band, std::move(kept));
-    size_t number_section = 3;
-    for (size_t s = 0; s < 3; ++s)
-        if (with_number[s] * 5 >= with_band * 2 &&
-            (number_section == 3 || with_number[number_section] < with_number[s]))
-            number_section = s;
-    // The number stands first in the left section, last elsewhere, as running heads set it.
-    if (number_section < 3)
-        band.sections[number_section].number = number_section == 0 ? -1 : 1;
+    if (shared.number_place != kNoPlace)
+        band.sections[shared.number_place].number = shared.number_place == 0 ? -1 : 1;
     return band;
 }
 

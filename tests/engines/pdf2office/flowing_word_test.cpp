@@ -85,6 +85,30 @@ TEST_F(FlowingWord, HeaderLeavesOutRunningTitlesThatChange) {
     EXPECT_NE(zip_member(docx, "word/footer1.xml").find("PAGE"), std::string::npos);
 }
 
+// A running foot whose page number is part of its text: the number becomes Word's page field,
+// so no page shows the first page's number.
+TEST_F(FlowingWord, NumberInsideARunningFootBecomesThePageField) {
+    struct case_t {
+        const char* before; // the foot's text before and after the page's number
+        const char* after;
+    } const cases[] = {{"Chapter 4, page ", ""}, {"[", "] Kalpora manual"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + "N" + c.after);
+        auto pages = manual_pages();
+        for (size_t i = 0; i < pages.size(); ++i)
+            pages[i].text(400, 790, 9, c.before + std::to_string(i + 1) + c.after);
+        const auto footer = zip_member(convert(pages), "word/footer1.xml");
+        EXPECT_EQ(count_of(footer, "PAGE"), 2) << footer; // the lone number and this one
+        EXPECT_EQ(footer.find(c.before + std::string("1")), std::string::npos) << footer;
+        if (*c.before != '\0') {
+            EXPECT_NE(footer.find(c.before), std::string::npos) << footer;
+        }
+        if (*c.after != '\0') {
+            EXPECT_NE(footer.find(c.after), std::string::npos) << footer;
+        }
+    }
+}
+
 TEST_F(FlowingWord, FootnoteBecomesAWordFootnoteAtItsMark) {
     page_content page;
     page.text(72, 100, 10, "Body text with a note");
