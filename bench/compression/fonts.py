@@ -7,10 +7,10 @@ whole and untagged), and two documents `mutool create` writes from the GPL's tex
 as MuPDF's writer embeds them: DejaVu (TrueType, simple fonts, WinAnsi) and URW's base 35 fonts
 (OpenType with CFF outlines). `pdffonts` lists their fonts as not subset ("sub" no).
 
-"before" is the normal mode without subsetting, measured on a copy of the document whose font
-names carry a subset tag (the service leaves fonts tagged as subsets alone): the same document,
-names 7 bytes longer. Each output is checked: every page drawn by poppler at 50 dpi and its
-pdftotext text must equal the input's. Prints one row per document."""
+The figures before subsetting (bench/README.md) were measured on copies whose font names carried
+a subset tag, which the service then left alone; it now subsets tagged fonts too. Each output is
+checked: every page drawn by poppler at 50 dpi and its pdftotext text must equal the input's.
+Prints one row per document."""
 import json
 import os
 import subprocess
@@ -83,11 +83,6 @@ def rename_fonts(source, copy, rename):
     return run(["qpdf", source, "--update-from-json=" + update, copy]) in (0, 3)
 
 
-def tagged_copy(source, copy):
-    """`source` with "AAAAAA+" before every font's name: the service takes its fonts for subsets."""
-    return rename_fonts(source, copy, lambda name: "/AAAAAA+" + name[1:])
-
-
 def pages_and_text(pdf, prefix):
     run(["pdftoppm", "-r", "50", "-gray", pdf, prefix])
     pages = sorted(p for p in os.listdir(os.path.dirname(prefix))
@@ -105,15 +100,12 @@ def compress(program, source, output):
 
 def measure(program, work, source):
     stem = os.path.join(work, os.path.basename(source)[:-4])
-    tagged = stem + "-tagged.pdf"
-    tagged_copy(source, tagged)
-    compress(program, tagged, stem + "-before.pdf")
     compress(program, source, stem + "-normal.pdf")
     run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
          "-dPDFSETTINGS=/ebook", "-sOutputFile=" + stem + "-ebook.pdf", source])
     size, parts = shares(source)
     row = {"name": os.path.basename(source), "size": size, "fonts": parts["fonts"]}
-    for key in ("before", "normal", "ebook"):
+    for key in ("normal", "ebook"):
         out = f"{stem}-{key}.pdf"
         row[key] = 1 - os.path.getsize(out) / size if os.path.exists(out) else None
     row["fonts after"] = shares(stem + "-normal.pdf")[1]["fonts"]
@@ -130,8 +122,8 @@ def main():
     for name, faces in FACES.items():
         documents.append(os.path.join(work, name))
         write_document(documents[-1], faces, work)
-    print("| document | KiB | fonts KiB | fonts after | before | normal | gs /ebook | pages and text |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| document | KiB | fonts KiB | fonts after | normal | gs /ebook | pages and text |")
+    print("|---|---|---|---|---|---|---|")
 
     def cell(v):
         return "-" if v is None else f"{100 * v:.0f}%"
@@ -141,7 +133,7 @@ def main():
             continue
         r = measure(program, work, source)
         print(f"| {r['name']} | {r['size'] // 1024} | {r['fonts'] // 1024} | "
-              f"{r['fonts after'] // 1024} | {cell(r['before'])} | {cell(r['normal'])} | "
+              f"{r['fonts after'] // 1024} | {cell(r['normal'])} | "
               f"{cell(r['ebook'])} | {'same' if r['same'] else 'DIFFERENT'} |")
 
 
