@@ -9,6 +9,7 @@ namespace {
 constexpr double kGutter = 6;      // points: narrowest white band that separates columns
 constexpr double kWideGutter = 18; // points: a band no word space or cell padding reaches
 constexpr double kTouch = 0.5;     // points: a block's edge may touch the gutter of its neighbour
+constexpr double kWideLine = 0.4;  // of the items' extent: a line of the text's column
 constexpr double kWideColumn = 8;  // line heights: a column of text, no strip of numbers or marks
 constexpr int kDeepest = 40;
 
@@ -456,6 +457,79 @@ std::vector<group> block_members(const item_set& items, const std::vector<item_b
     return members;
 }
 
+// Runs of side notes set against the text's column, too close to it for a gutter (option names
+// in the left margin beside the entry they name): items the page wrote one after the other, each
+// wholly left of every wide line and narrower than a third of the text, two at least. Notes in
+// the right margin stay pieces of the row they stand on (a "Revised" beside a heading).
+std::vector<group> touching_notes(const std::vector<box>& boxes, const std::vector<int>& owner,
+                                  size_t written) {
+    const size_t count = std::min(boxes.size(), written);
+    if (count == 0)
+        return {};
+    double x0 = boxes[0].x0, x1 = boxes[0].x1;
+    for (size_t i = 0; i < count; ++i) {
+        x0 = std::min(x0, boxes[i].x0);
+        x1 = std::max(x1, boxes[i].x1);
+    }
+    double left = x1, right = x0;
+    for (size_t i = 0; i < count; ++i)
+        if (boxes[i].width() >= kWideLine * (x1 - x0)) {
+            left = std::min(left, boxes[i].x0);
+            right = std::max(right, boxes[i].x1);
+        }
+    if (right <= left)
+        return {};
+    const auto in_margin = [&](size_t i) {
+        return owner[i] < 0 && boxes[i].width() < (right - left) / 3 &&
+               boxes[i].x1 <= left + kTouch;
+    };
+    std::vector<group> runs;
+    for (size_t i = 0; i < count;) {
+        size_t end = i + 1;
+        while (in_margin(i) && end < count && in_margin(end))
+            ++end;
+        if (in_margin(i) && end - i >= 2) {
+            group run;
+            box area = boxes[i];
+            for (size_t k = i; k < end; ++k) {
+                run.push_back(k);
+                area.add(boxes[k]);
+            }
+            if (left - area.x1 < kGutter)
+                runs.push_back(std::move(run));
+        }
+        i = end;
+    }
+    return runs;
+}
+
+// Puts each run of notes into the order before the first item of the text that reaches below
+// the run's top, in that item's group: the note is read where it stands, before its paragraph.
+void place_notes(const std::vector<box>& boxes, const std::vector<group>& notes,
+                 std::vector<group>& out) {
+    for (const auto& run : notes) {
+        box area = boxes[run.front()];
+        for (size_t i : run)
+            area.add(boxes[i]);
+        group sorted = run;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](size_t a, size_t b) { return boxes[a].cy() < boxes[b].cy(); });
+        bool placed = false;
+        for (auto& g : out) {
+            const auto at = std::find_if(g.begin(), g.end(), [&](size_t j) {
+                return boxes[j].y1 > area.y0 && boxes[j].x0 >= area.x1;
+            });
+            if (at != g.end()) {
+                g.insert(at, sorted.begin(), sorted.end());
+                placed = true;
+                break;
+            }
+        }
+        if (!placed)
+            out.push_back(std::move(sorted));
+    }
+}
+
 } // namespace
 
 std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
@@ -469,11 +543,18 @@ std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
     for (size_t b = 0; b < members.size(); ++b)
         for (size_t i : members[b])
             owner[i] = static_cast<int>(b);
+    const auto notes = touching_notes(boxes, owner, written);
+    std::vector<bool> note(boxes.size(), false);
+    for (const auto& run : notes)
+        for (size_t i : run)
+            note[i] = true;
     item_set collapsed;
     std::vector<group> stands_for;
     std::vector<bool> placed(members.size(), false);
     for (size_t i = 0; i < boxes.size(); ++i) {
         const int b = owner[i];
+        if (note[i])
+            continue;
         if (b < 0) {
             collapsed.boxes.push_back(boxes[i]);
             collapsed.fixed.push_back(items.is_fixed(i));
@@ -512,6 +593,7 @@ std::vector<std::vector<size_t>> reading_order(const std::vector<box>& boxes,
             append(expanded, stands_for[k]);
         g = std::move(expanded);
     }
+    place_notes(boxes, notes, out);
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Blocks side by side that the page wrote one after the other: a table of contents in two columns
 // a few spaces apart, and two tables side by side under their captions, are read block by block;
-// rows written in turns, and a strip of numbers written before its lines, stay rows.
+// rows written in turns, and a strip of numbers written before its lines, stay rows. Side notes
+// set against the text are read before the paragraph they stand at.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,18 @@ TEST(ColumnBlocks, BlocksWrittenOneAfterTheOtherAreReadBlockByBlock) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(order_of(c.items, c.written), c.want) << c.what;
+}
+
+// Option names in the left margin, 5 pt from the text, written after the entry they stand beside:
+// read as one run before the paragraph they stand at, not as pieces of its rows. A lone word out
+// in the margin is left to the cuts.
+TEST(ColumnBlocks, SideNotesAgainstTheTextAreReadBeforeTheParagraphBesideThem) {
+    const std::vector<box> items{{130.5, 66.3, 205.5, 85.6},   {130.5, 107.1, 234.5, 120.5},
+                                 {130.5, 127.4, 552.8, 142.5}, {130.5, 144.7, 552.8, 159.0},
+                                 {130.5, 160.0, 552.8, 175.0}, {5.6, 107.2, 71.8, 120.1},
+                                 {120.3, 96.1, 125.5, 132.5},  {5.6, 118.0, 85.9, 130.9},
+                                 {120.3, 106.9, 125.5, 143.3}, {76.7, 150.4, 125.5, 159.7}};
+    EXPECT_EQ(order_of(items), (std::vector<size_t>{0, 5, 6, 7, 8, 9, 1, 2, 3, 4}));
 }
 
 } // namespace
