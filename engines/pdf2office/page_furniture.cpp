@@ -18,6 +18,7 @@ constexpr size_t kBandRows = 2;     // rows of a head or a foot, at most
 constexpr double kApart = 1.0;      // sizes of white between furniture and text, at least
 constexpr double kNoteSize = 0.85;  // footnotes are set this much smaller than the text, at most
 constexpr double kNoteBottom = 0.6; // footnotes start below this share of the page height
+constexpr size_t kMarkBytes = 4;    // a line this long at most may be a bare mark or page number
 
 double text_size(const std::vector<text_line>& lines) {
     std::map<double, size_t> chars;
@@ -100,11 +101,15 @@ std::vector<text_line> take_band(std::vector<text_line>& lines,
     const auto inner = [&](const text_line& l) { return top ? l.area.y1 : -l.area.y0; };
     size_t taken = 0, rows = 0;
     double edge = inner(lines[order[0]]), size = 0, row_baseline = -1e9;
+    const double body = text_size(lines);
     while (taken < order.size()) {
         const auto& l = lines[order[taken]];
         const bool same_row = std::fabs(l.baseline - row_baseline) < 0.3 * std::max(1.0, l.size);
         if (taken > 0 && !same_row && outer(l) - edge >= kApart * std::max(size, l.size))
             break; // white space: the rest is the page's text
+        // A footnote right over the page number ends the foot: the notes are taken apart.
+        if (!top && taken > 0 && !same_row && opens_note(l, body) && l.text().size() > kMarkBytes)
+            break;
         if (!same_row && ++rows > kBandRows)
             return {};
         if ((top ? l.area.y1 : height - l.area.y0) > (top ? kHeadBand : kFootBand) * height ||
@@ -118,7 +123,6 @@ std::vector<text_line> take_band(std::vector<text_line>& lines,
     if (taken == order.size())
         return {};
     // A footnote at the foot of a page without a page number is no running foot.
-    const double body = text_size(lines);
     for (size_t k = 0; k < taken; ++k)
         if (!top && opens_note(lines[order[k]], body))
             return {};
