@@ -16,6 +16,7 @@
 #include "pdf2office/relationships_xml.h"
 #include "pdf2office/ruled_tables.h"
 #include "pdf2office/running_band.h"
+#include "pdf2office/slide_text_fit.h"
 #include "pdf2office/text_fitting.h"
 #include "pdf2office/text_rules.h"
 #include "pdf2office/turned_line.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr double kTwips = 20;            // per point
 constexpr double kEmu = 12700;           // per point
 constexpr double kMargin = 56.7;         // points (2 cm) around flowing text
-constexpr double kSlideLeading = 1.25;   // line pitch in sizes, as Word sets single spacing
 constexpr double kSuperscriptSize = 1.5; // a superscript's size named, to the size it is drawn at
 
 // Slides keep their text close to the edges, as they were designed.
@@ -140,6 +140,10 @@ private:
     bool flow_fits(const page_layout& p);
     void positioned_page(const page_layout& p, bool first);
     void slide_page(const page_layout& p, bool first);
+    void slide_paragraph(const paragraph& p, const page_layout& page);
+    void slide_line(const text_line& line, bool centred);
+    void slide_frame(double x, double top, double width, double pitch, alignment align,
+                     const std::vector<run>& runs, double room, const std::string& list);
     // left and width: the column the paragraph flows in, in page points.
     void flowing_paragraph(paragraph p, bool page_break, double left, double width);
     void end_section(const std::string& cols);
@@ -392,26 +396,12 @@ void document_builder::table_xml(const table& t) {
     body_ += "</w:tbl>";
 }
 
-// A slide: its decorations as one picture behind the text, the text flowing over it, and the
-// text made smaller where it would not fit one page, so each slide keeps a page of its own.
+// A slide: its decorations as one picture behind the text, and each paragraph in a frame where
+// it stands on the slide, so that the text sits where the background expects it whatever the
+// fonts' heights (flowing, a navigation bar's pieces side by side would stack and push the title
+// off its band). A frame holds editable text, wrapped to its width. Tables flow in their place.
 void document_builder::slide_page(const page_layout& p, bool first) {
-    // Each block as far below the one before and as far in from the edge as on the slide, so the
-    // text sits where the background expects it; all of it smaller where it would not fit.
     const double margin = slide_margin(p);
-    std::vector<double> gaps;
-    double below = margin, needed = 0;
-    for (const auto& b : p.blocks) {
-        const box at = b.area();
-        gaps.push_back(std::max(0.0, at.y0 - below));
-        below = std::max(below, at.y1);
-        needed += gaps.back();
-        if (b.type == block::kind::paragraph)
-            needed += std::max(1, b.text.line_count) * b.text.size * kSlideLeading;
-        else if (b.type == block::kind::table)
-            needed += at.height() * kSlideLeading;
-    }
-    const double room = p.height - 2 * margin;
-    const double scale = needed > room ? std::max(0.3, room / needed) : 1.0;
     body_ += "<w:p><w:pPr>";
     if (!first)
         body_ += "<w:pageBreakBefore/>";
@@ -419,33 +409,78 @@ void document_builder::slide_page(const page_layout& p, bool first) {
     if (!p.background_png.empty())
         body_ += "<w:r>" + drawing(add_media(p.background_png), p.width, p.height, true) + "</w:r>";
     body_ += "</w:p>";
-    const double text_width = p.width - 2 * margin;
-    for (size_t i = 0; i < p.blocks.size(); ++i) {
-        const auto& b = p.blocks[i];
-        const double gap = gaps[i] * scale;
-        if (b.type == block::kind::table) {
+    double flow = margin + 1; // where the flow stands: under the picture's paragraph
+    // A paragraph that takes in another text's place is set line by line; a centred one keeps
+    // the slide's line ends (slide_text_fit.h).
+    const auto apart = lines_apart(p, false);
+    for (size_t k = 0; k < p.blocks.size(); ++k) {
+        const auto& b = p.blocks[k];
+        if (b.type == block::kind::paragraph && !apart[k].empty()) {
+            for (size_t l : apart[k])
+                slide_line(p.lines[l], false);
+        } else if (const auto centred = b.type == block::kind::paragraph ? centred_lines(p, b.text)
+                                                                         : std::vector<size_t>{};
+                   !centred.empty()) {
+            for (size_t l : centred)
+                slide_line(p.lines[l], true);
+        } else if (b.type == block::kind::table) {
+            const box at = b.area();
             body_ += "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" +
-                     twips(std::max(1.0, gap)) + "\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+                     twips(std::max(1.0, at.y0 - flow)) + "\" w:lineRule=\"exact\"/></w:pPr></w:p>";
             table_xml(b.grid);
-            continue;
-        }
-        if (b.type != block::kind::paragraph)
-            continue; // pictures are in the background
-        auto runs = b.text.runs;
-        for (auto& r : runs)
-            r.size = std::round(r.size * scale * 2) / 2;
-        // The indent leaves the paragraph at least its own width, with room for a wider font.
-        const double indent = std::clamp(b.text.area.x0 - margin, 0.0,
-                                         std::max(0.0, text_width - b.text.area.width() * 1.3));
-        body_ += "<w:p><w:pPr>" + list_props(b.text) + "<w:spacing w:before=\"" + twips(gap) +
-                 "\" w:after=\"0\"/>";
-        if (b.text.align == alignment::left)
-            body_ += "<w:ind w:left=\"" + twips(indent) + "\"/>";
-        else
-            body_ += b.text.align == alignment::center ? "<w:jc w:val=\"center\"/>"
-                                                       : "<w:jc w:val=\"right\"/>";
-        body_ += "</w:pPr>" + runs_xml(runs) + "</w:p>";
+            flow = std::max(flow, at.y1);
+        } else if (b.type == block::kind::paragraph) {
+            slide_paragraph(b.text, p);
+        } // pictures are in the background
     }
+    // Frames hang on the next ordinary paragraph; this one keeps them on their own page.
+    body_ +=
+        "<w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" w:lineRule=\"exact\"/></w:pPr></w:p>";
+}
+
+void document_builder::slide_paragraph(const paragraph& p, const page_layout& page) {
+    const double size = p.size > 0 ? p.size : 10;
+    // Lines as far apart as on the slide (a raised note mark may make the step look smaller).
+    const double pitch = p.line_count > 1 && p.pitch >= size ? p.pitch : size * 1.15;
+    const double top = (p.first_baseline > 0 ? p.first_baseline : p.area.y1) - (size * 0.9);
+    // Condensed by as much as the lines need together, so a paragraph breaks about where the
+    // slide breaks it.
+    double room = 0;
+    for (const auto& line : page.lines)
+        if (!line.turned() && line.area.cx() > p.area.x0 && line.area.cx() < p.area.x1 &&
+            line.area.cy() > p.area.y0 && line.area.cy() < p.area.y1)
+            room += line.area.width();
+    slide_frame(p.area.x0, top, std::min(p.area.width() * 1.1 + size, page.width - p.area.x0),
+                pitch, p.align, p.runs, room > 0 ? room : p.area.width(), list_props(p));
+}
+
+void document_builder::slide_line(const text_line& line, bool centred) {
+    const double size = std::max(1.0, line.size);
+    const double width = line.area.width() * 1.1 + size;
+    const double x = centred ? line.area.cx() - (width / 2) : line.area.x0;
+    slide_frame(std::max(0.0, x), line.baseline - (size * 0.9), width, size * 1.15,
+                centred ? alignment::center : alignment::left, line.runs, line.area.width(), {});
+}
+
+// A frame at its place on the slide (room a little wider than the text, for a wider office font),
+// its text condensed where the office font would need more than `room` points: a title stays one
+// line, a label beside a figure stays in its place.
+void document_builder::slide_frame(double x, double top, double width, double pitch,
+                                   alignment align, const std::vector<run>& runs, double room,
+                                   const std::string& list) {
+    body_ += "<w:p><w:pPr>" + list + "<w:framePr w:w=\"" + twips(width) +
+             "\" w:wrap=\"none\" w:hAnchor=\"page\" w:vAnchor=\"page\" w:x=\"" + twips(x) +
+             "\" w:y=\"" + twips(std::max(0.0, top)) +
+             "\"/><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"" + twips(pitch) +
+             "\" w:lineRule=\"exact\"/>";
+    if (align != alignment::left)
+        body_ +=
+            align == alignment::center ? "<w:jc w:val=\"center\"/>" : "<w:jc w:val=\"right\"/>";
+    body_ += "</w:pPr>";
+    if (!measure_)
+        measure_ = std::make_unique<text_measure>();
+    const line_fit fit = fit_line(runs, room, *measure_);
+    body_ += runs_xml(fitted_runs(runs, fit), fit_properties(fit)) + "</w:p>";
 }
 
 // The leader dots of a contents entry become a tab to a right tab stop with a dot leader, so the

@@ -102,6 +102,43 @@ TEST(WordPageCount, OfficeOpensTheDocumentWithTheSourcesPages) {
     EXPECT_EQ(std::stoi(pages[1]), 4);
 }
 
+// Slides: each slide's text stands in frames at its place on the slide's page, so an office
+// opens the talk with each slide's words on that slide's page over its background, none pushed
+// onto the next.
+TEST(WordPageCount, EachSlidesTextStaysOnItsOwnPage) {
+    if (!have_program("soffice") || !have_program("pdftotext"))
+        GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+    test_support::temp_dir dir;
+    const auto pdf = dir.path() / "slides.pdf";
+    const std::vector<std::string> slides = {"Opening words", "Middle part", "Closing words"};
+    pdf2office_test::write_slides(pdf, slides);
+    const auto docx = dir.path() / "talk.docx";
+    std::string message;
+    ASSERT_EQ(pdf2office::convert_pdf_to_office(pdf, docx, pdf2office::office_format::docx, true,
+                                                {}, message),
+              pdf2office::kConverted)
+        << message;
+    const auto xml = pdf2office_test::zip_member(docx, "word/document.xml");
+    EXPECT_GE(pdf2office_test::count_of(xml, "w:vAnchor=\"page\""), slides.size()) << xml;
+    const std::string profile = "-env:UserInstallation=file://" + (dir.path() / "profile").string();
+    ASSERT_EQ(test_support::run_program({"timeout", "180", "soffice", profile, "--headless",
+                                         "--convert-to", "pdf", "--outdir", dir.path().string(),
+                                         docx.string()}),
+              0)
+        << "soffice failed or took over 3 minutes";
+    for (size_t page = 1; page <= slides.size(); ++page) {
+        SCOPED_TRACE(page);
+        const auto text = dir.path() / ("page" + std::to_string(page) + ".txt");
+        ASSERT_EQ(test_support::run_program({"pdftotext", "-f", std::to_string(page), "-l",
+                                             std::to_string(page),
+                                             (dir.path() / "talk.pdf").string(), text.string()}),
+                  0);
+        const std::string words = test_support::read_file(text);
+        for (size_t slide = 0; slide < slides.size(); ++slide)
+            EXPECT_EQ(words.find(slides[slide]) != std::string::npos, slide + 1 == page) << words;
+    }
+}
+
 // Body lines 13 points apart at 10 points: exactly so in Word, where the office font's own line
 // would be another height. A line with a larger word in it keeps room for that word.
 TEST(WordPageCount, LinesStandAsFarApartAsInThePdf) {
