@@ -29,6 +29,29 @@ std::string pdf_from_objects(const std::vector<std::string>& objects) {
     return pdf;
 }
 
+std::string text_pages_pdf(const std::vector<std::string>& pages) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    const int font = 3 + 2 * static_cast<int>(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const int page = 3 + 2 * static_cast<int>(i);
+        kids += std::to_string(page) + " 0 R ";
+        const std::string stream = "BT /F1 18 Tf 72 760 Td (" + pages[i] +
+                                   ") Tj ET\n"
+                                   "72 700 m 520 700 l S 72 420 300 200 re S\n";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources "
+                          "<< /Font << /F1 " +
+                          std::to_string(font) + " 0 R >> >> /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                          "endstream");
+    }
+    objects[1] =
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return pdf_from_objects(objects);
+}
+
 int run_program(const std::vector<std::string>& argv, const std::filesystem::path& output) {
     std::vector<char*> args;
     for (const auto& arg : argv)

@@ -12,6 +12,9 @@ namespace test_support {
 // cross-reference table and trailer.
 std::string pdf_from_objects(const std::vector<std::string>& objects);
 
+// A PDF of A4 pages, each with its line of 18-point Helvetica text at the top and a few strokes.
+std::string text_pages_pdf(const std::vector<std::string>& pages);
+
 // Runs the program (looked up on PATH) with the arguments to its end; standard output goes to
 // `output` (none: dropped), standard error is dropped. Its exit code; -1 when it could not start
 // or a signal ended it.

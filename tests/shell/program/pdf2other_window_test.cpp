@@ -20,30 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A PDF of pages of Helvetica text, its cross-reference table counted as it is written.
-std::string text_pdf(const std::vector<std::string>& pages) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    const int font = 3 + 2 * static_cast<int>(pages.size());
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const int page = 3 + 2 * static_cast<int>(i);
-        kids += std::to_string(page) + " 0 R ";
-        const std::string stream = "BT /F1 18 Tf 72 760 Td (" + pages[i] +
-                                   ") Tj ET\n"
-                                   "72 700 m 520 700 l S 72 420 300 200 re S\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources "
-                          "<< /Font << /F1 " +
-                          std::to_string(font) + " 0 R >> >> /Contents " +
-                          std::to_string(page + 1) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                          "endstream");
-    }
-    objects[1] =
-        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    return test_support::pdf_from_objects(objects);
-}
-
 // A PNG file whose chunks run to IEND at its very end.
 bool whole_png(const fs::path& file) {
     const std::string bytes = test_support::read_file(file);
@@ -68,12 +44,13 @@ TEST(pdf2other_window, converts_dropped_pdfs_to_word_and_to_pictures) {
     const fs::path plain = docs / "plain.pdf";
     std::FILE* out = std::fopen(chinese.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    const std::string first = text_pdf({"Annual report, page one", "Page two", "Page three"});
+    const std::string first =
+        test_support::text_pages_pdf({"Annual report, page one", "Page two", "Page three"});
     std::fwrite(first.data(), 1, first.size(), out);
     std::fclose(out);
     out = std::fopen(plain.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    const std::string second = text_pdf({"A plain document"});
+    const std::string second = test_support::text_pages_pdf({"A plain document"});
     std::fwrite(second.data(), 1, second.size(), out);
     std::fclose(out);
 
@@ -131,13 +108,14 @@ TEST(pdf2other_window, pictures_of_rows_in_every_state) {
     test_support::http_server server;
     program_test::program_installation install(server, program_test::service_kind::real);
     const fs::path docs = install.documents();
-    write_file(docs / "已完成的报告.pdf", text_pdf({"Done"}));
-    write_file(docs / "will be gone.pdf", text_pdf({"Gone before it is converted"}));
+    write_file(docs / "已完成的报告.pdf", test_support::text_pages_pdf({"Done"}));
+    write_file(docs / "will be gone.pdf",
+               test_support::text_pages_pdf({"Gone before it is converted"}));
     write_file(docs / "damaged.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog");
     std::vector<std::string> long_pages(150, "A long document");
     write_file(docs / "a very long annual report with a name that does not fit the column.pdf",
-               text_pdf(long_pages));
-    write_file(docs / "open.pdf", text_pdf({"Locked"}));
+               test_support::text_pages_pdf(long_pages));
+    write_file(docs / "open.pdf", test_support::text_pages_pdf({"Locked"}));
     ASSERT_EQ(
         test_support::run_program({"qpdf", "--encrypt", "user", "owner", "256", "--",
                                    (docs / "open.pdf").string(), (docs / "locked.pdf").string()}),

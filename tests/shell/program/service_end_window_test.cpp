@@ -27,25 +27,10 @@ using namespace std::chrono_literals;
 
 // A PDF of `count` pages of Helvetica text with a few strokes.
 std::string long_pdf(int count) {
-    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-    std::string kids;
-    const int font = 3 + 2 * count;
-    for (int i = 0; i < count; ++i) {
-        const int page = 3 + 2 * i;
-        kids += std::to_string(page) + " 0 R ";
-        const std::string stream = "BT /F1 18 Tf 72 760 Td (Page " + std::to_string(i + 1) +
-                                   " of a long report) Tj ET\n"
-                                   "72 700 m 520 700 l S 72 420 300 200 re S\n";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources "
-                          "<< /Font << /F1 " +
-                          std::to_string(font) + " 0 R >> >> /Contents " +
-                          std::to_string(page + 1) + " 0 R >>");
-        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                          "endstream");
-    }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>";
-    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    return test_support::pdf_from_objects(objects);
+    std::vector<std::string> pages;
+    for (int i = 0; i < count; ++i)
+        pages.push_back("Page " + std::to_string(i + 1) + " of a long report");
+    return test_support::text_pages_pdf(pages);
 }
 
 void write_file(const fs::path& file, const std::string& bytes) {
