@@ -57,6 +57,19 @@ struct span {
     double x0, x1;
 };
 
+// The union of overlapping x ranges, left to right.
+std::vector<span> merged(std::vector<span> spans) {
+    std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) { return a.x0 < b.x0; });
+    std::vector<span> out;
+    for (const auto& s : spans) {
+        if (!out.empty() && s.x0 < out.back().x1)
+            out.back().x1 = std::max(out.back().x1, s.x1);
+        else
+            out.push_back(s);
+    }
+    return out;
+}
+
 // Columns as the union of overlapping x ranges; empty when a row puts two pieces in one column.
 std::vector<span> columns_of(const std::vector<text_line>& lines, const std::vector<row>& rows,
                              size_t first, size_t last, const std::vector<bool>& skip) {
@@ -65,14 +78,7 @@ std::vector<span> columns_of(const std::vector<text_line>& lines, const std::vec
         if (!skip[r])
             for (size_t i : rows[r].pieces)
                 spans.push_back({lines[i].area.x0, lines[i].area.x1});
-    std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) { return a.x0 < b.x0; });
-    std::vector<span> columns;
-    for (const auto& s : spans) {
-        if (!columns.empty() && s.x0 < columns.back().x1)
-            columns.back().x1 = std::max(columns.back().x1, s.x1);
-        else
-            columns.push_back(s);
-    }
+    std::vector<span> columns = merged(std::move(spans));
     for (size_t r = first; r <= last; ++r) {
         if (skip[r])
             continue;
@@ -671,14 +677,7 @@ table_cells_text formal_table(const std::vector<text_line>& lines,
         if (g.size() >= 2)
             for (const auto& cell : g)
                 spans.push_back(group_span(own, cell));
-    std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) { return a.x0 < b.x0; });
-    std::vector<span> columns;
-    for (const auto& s : spans) {
-        if (!columns.empty() && s.x0 < columns.back().x1)
-            columns.back().x1 = std::max(columns.back().x1, s.x1);
-        else
-            columns.push_back(s);
-    }
+    std::vector<span> columns = merged(std::move(spans));
     table_cells_text result;
     if (columns.size() < 2)
         return result;

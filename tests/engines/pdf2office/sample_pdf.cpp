@@ -1,10 +1,23 @@
 #include "sample_pdf.h"
 
 #include <fstream>
+#include <regex>
 #include <stdexcept>
 #include <zip.h>
 
+#include "support/test_documents.h"
+
 namespace pdf2office_test {
+namespace {
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace
 
 void ruled_table(engines_test::page_content& page,
                  const std::array<std::array<std::string, 3>, 2>& rows) {
@@ -16,6 +29,31 @@ void ruled_table(engines_test::page_content& page,
         for (size_t c = 0; c < 3; ++c)
             page.text(80 + 100.0 * static_cast<double>(c), 325 + 20.0 * static_cast<double>(r), 10,
                       rows[r][c]);
+}
+
+void write_slide(const std::filesystem::path& pdf, const std::string& content) {
+    write_bytes(
+        pdf, test_support::pdf_from_objects(
+                 {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << /Font << "
+                  "/F1 4 0 R >> >> /Contents 5 0 R >>",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream"}));
+}
+
+std::vector<placed_shape> placed_shapes(const std::string& slide, const std::string& element) {
+    const std::regex shape("<" + element +
+                           ">.*?<a:off x=\"(\\d+)\" y=\"(\\d+)\"/><a:ext cx=\"(\\d+)\" "
+                           "cy=\"(\\d+)\"/>.*?</" +
+                           element + ">");
+    std::vector<placed_shape> shapes;
+    for (std::sregex_iterator s(slide.begin(), slide.end(), shape), end; s != end; ++s) {
+        const double x = std::stod((*s)[1]) / 12700, y = std::stod((*s)[2]) / 12700;
+        shapes.push_back(
+            {x, y, x + (std::stod((*s)[3]) / 12700), y + (std::stod((*s)[4]) / 12700), (*s)[0]});
+    }
+    return shapes;
 }
 
 void write_slides(const std::filesystem::path& pdf, const std::vector<std::string>& texts) {
@@ -43,24 +81,7 @@ void write_slides(const std::filesystem::path& pdf, const std::vector<std::strin
     }
     objects[1] =
         "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(texts.size()) + " >>";
-    std::string file = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(file.size());
-        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = file.size();
-    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        const std::string digits = std::to_string(offset);
-        file += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream out(pdf, std::ios::binary);
-    out << file;
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + pdf.string());
+    write_bytes(pdf, test_support::pdf_from_objects(objects));
 }
 
 std::string zip_member(const std::filesystem::path& archive, const std::string& name) {

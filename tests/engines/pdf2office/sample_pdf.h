@@ -21,6 +21,17 @@ void ruled_table(engines_test::page_content& page,
 // std::runtime_error when the file cannot be written.
 void write_slides(const std::filesystem::path& pdf, const std::vector<std::string>& texts);
 
+// Writes one slide of 362 x 272 points drawing `content`, with Helvetica as /F1. Throws
+// std::runtime_error when the file cannot be written.
+void write_slide(const std::filesystem::path& pdf, const std::string& content);
+
+// A shape of a slide's XML ("p:sp", "p:pic"): where it stands, in points, and its XML.
+struct placed_shape {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string xml;
+};
+std::vector<placed_shape> placed_shapes(const std::string& slide, const std::string& element);
+
 // One member of a zip archive ("" when missing); the names of all members.
 std::string zip_member(const std::filesystem::path& archive, const std::string& name);
 std::vector<std::string> zip_names(const std::filesystem::path& archive);

@@ -2,7 +2,6 @@
 // keep the order the page wrote them in, and a slide's decorations stay one background picture in
 // the editable presentation too.
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -160,13 +159,7 @@ void write_matrix_slide(const std::filesystem::path& pdf, bool photo = false) {
         content += "q 150 0 0 100 180 40 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID "
                    "336699996633996633336699> EI Q ";
     content += "BT /F1 11 Tf 150 166 Td (No perfect phylogeny is possible.) Tj ET";
-    std::ofstream(pdf, std::ios::binary) << test_support::pdf_from_objects(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << /Font << /F1 4 0 "
-         "R >> >> /Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream"});
+    pdf2office_test::write_slide(pdf, content);
 }
 
 TEST(SlideReading, EditableOutputsReadAMatrixAsThePageWroteIt) {
@@ -221,13 +214,9 @@ TEST(SlideReading, ASlidesPhotoStaysAPictureOfItsOwnInTheEditablePresentation) {
               0)
         << message;
     const auto slide = pdf2office_test::zip_member(dir.path() / "p.pptx", "ppt/slides/slide1.xml");
-    const std::regex picture("<p:pic>.*?<a:off x=\"(\\d+)\" y=\"(\\d+)\"/><a:ext cx=\"(\\d+)\" "
-                             "cy=\"(\\d+)\"/>.*?</p:pic>");
     std::vector<box> pictures;
-    for (std::sregex_iterator p(slide.begin(), slide.end(), picture), end; p != end; ++p) {
-        const double x = std::stod((*p)[1]) / 12700, y = std::stod((*p)[2]) / 12700;
-        pictures.push_back({x, y, x + std::stod((*p)[3]) / 12700, y + std::stod((*p)[4]) / 12700});
-    }
+    for (const auto& p : pdf2office_test::placed_shapes(slide, "p:pic"))
+        pictures.push_back({p.x0, p.y0, p.x1, p.y1});
     ASSERT_EQ(pictures.size(), 2u) << slide;
     EXPECT_NEAR(pictures[0].width(), 362, 1) << "the background first";
     EXPECT_NEAR(pictures[1].x0, 180, 1);
@@ -258,13 +247,7 @@ TEST(SlideReading, BlocksSideBySideOnShadedPanelsAreNoTable) {
         label(x, 70, "E");
     }
     test_support::temp_dir dir;
-    std::ofstream(dir.path() / "blocks.pdf", std::ios::binary) << test_support::pdf_from_objects(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << /Font << /F1 4 0 "
-         "R >> >> /Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream"});
+    pdf2office_test::write_slide(dir.path() / "blocks.pdf", content);
     std::string message;
     ASSERT_EQ(pdf2office::convert_pdf_to_office(dir.path() / "blocks.pdf", dir.path() / "b.docx",
                                                 pdf2office::office_format::docx, true, {}, message),

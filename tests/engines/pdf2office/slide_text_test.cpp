@@ -2,7 +2,6 @@
 // not print over each other, and side notes stay beside their text.
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -95,13 +94,7 @@ void write_title_slide(const std::filesystem::path& pdf) {
                                 "BT /F1 10 Tf 187.2 140 Td (Tobias Hartmannsen) Tj ET "
                                 "BT /F1 9 Tf 110 126 Td (University of Somewhere, Germany) Tj ET "
                                 "BT /F1 9 Tf 139.2 116 Td (Other Institute, Israel) Tj ET";
-    std::ofstream(pdf, std::ios::binary) << test_support::pdf_from_objects(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 362 272] /Resources << /Font << /F1 4 0 "
-         "R >> >> /Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream"});
+    pdf2office_test::write_slide(pdf, content);
 }
 
 TEST(SlideTextFit, TitleSlideTextBoxesStayApartInTheEditablePresentation) {
@@ -113,16 +106,12 @@ TEST(SlideTextFit, TitleSlideTextBoxesStayApartInTheEditablePresentation) {
               0)
         << message;
     const auto slide = pdf2office_test::zip_member(dir.path() / "t.pptx", "ppt/slides/slide1.xml");
-    const std::regex shape("<p:sp>.*?<a:off x=\"(\\d+)\" y=\"(\\d+)\"/><a:ext cx=\"(\\d+)\" "
-                           "cy=\"(\\d+)\"/>.*?</p:sp>");
     std::vector<box> frames;
     std::string texts;
-    for (std::sregex_iterator s(slide.begin(), slide.end(), shape), end; s != end; ++s) {
-        const double x = std::stod((*s)[1]) / 12700, y = std::stod((*s)[2]) / 12700;
-        frames.push_back({x, y, x + std::stod((*s)[3]) / 12700, y + std::stod((*s)[4]) / 12700});
-        const std::string xml = (*s)[0];
-        const std::regex text("<a:t>([^<]*)</a:t>");
-        for (std::sregex_iterator t(xml.begin(), xml.end(), text); t != end; ++t)
+    const std::regex text("<a:t>([^<]*)</a:t>");
+    for (const auto& s : pdf2office_test::placed_shapes(slide, "p:sp")) {
+        frames.push_back({s.x0, s.y0, s.x1, s.y1});
+        for (std::sregex_iterator t(s.xml.begin(), s.xml.end(), text), end; t != end; ++t)
             texts += std::string((*t)[1]) + "|";
     }
     EXPECT_GE(frames.size(), 5u) << slide;
